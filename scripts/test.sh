@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds lumo and all tests twice, plainly and with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/prereqs.sh
+lumo_need tests
+jobs=$(nproc 2>/dev/null || echo 2)
+for variant in build build-asan; do
+  extra=()
+  [ "$variant" = build-asan ] && extra=(-DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  cmake -S . -B "$variant" -G Ninja "${extra[@]}" >/dev/null
+  cmake --build "$variant" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$variant" -j "$jobs" --output-on-failure
+done
+echo "lumo: all tests passed (plain and sanitized builds)"
