@@ -1,0 +1,146 @@
+// The edit definition section: CASE lines and the SW, MV and PS commands
+// under them, from the line after "CASEDEF" up to "ENDCASE".
+#include <cstring>
+
+#include "definition/load_def.h"
+#include "shell/messages.h"
+
+namespace lumo {
+
+namespace {
+
+bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
+
+// A letter that must name a defined item; reports and returns false otherwise.
+bool letter_in_use(Context& ctx, char c) {
+  if (!is_letter(c)) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_SEQ_BAD, c);
+    return false;
+  }
+  if (ctx.rec.seq_map[c - 'a'] != 1) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_SEQ_UNUSED, c);
+    return false;
+  }
+  return true;
+}
+
+// One CASE line; scan_pos stands on "CASE:".
+bool read_case(Context& ctx) {
+  ConvDef& def = ctx.def;
+  const char* line = ctx.line_buf;
+  if (def.case_count == MAX_CASES) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CASE_TOO_MANY, line);
+    return false;
+  }
+  CaseDef& cs = def.case_def[def.case_count];
+  ctx.scan_pos += 5;
+  char c = line[ctx.scan_pos];
+  if (!letter_in_use(ctx, c)) return false;
+  cs.seq = static_cast<uint8_t>(c);
+  // Only spaces may stand between the letter and the operator.
+  ++ctx.scan_pos;
+  while (line[ctx.scan_pos] == ' ') ++ctx.scan_pos;
+  char op = line[ctx.scan_pos];
+  if (op != '<' && op != '=' && op != '>') {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CASE_BAD_OP, op);
+    return false;
+  }
+  cs.op = static_cast<uint8_t>(op);
+  ++ctx.scan_pos;
+  if (scan_token(ctx, cs.value) == 0 || cs.value[0] == '\0') {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CASE_NO_VALUE, line);
+    return false;
+  }
+  cs.first_cmd = def.cmd_count;
+  ++def.case_count;
+  return true;
+}
+
+// One command line; scan_pos stands on its first byte that is not a blank.
+bool read_command(Context& ctx) {
+  ConvDef& def = ctx.def;
+  const char* line = ctx.line_buf;
+  if (def.cmd_count == MAX_COMMANDS) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_TOO_MANY, line);
+    return false;
+  }
+  EditCmd& cmd = def.edit_cmd[def.cmd_count];
+  char word[TEXT_MAX + 1];
+  int r = scan_token(ctx, word);
+  const bool sw = std::strcmp(word, "SW") == 0;
+  const bool mv = std::strcmp(word, "MV") == 0;
+  if (std::strcmp(word, "PS") == 0) {
+    if (r != -1) {  // a ',' followed, or the quote was left unclosed
+      report(ctx, msg::HDR_EDITDEF_NL, msg::MSG_PS_OPERAND, line);
+      return false;
+    }
+    cmd.op = CMD_DROP;
+    ++def.cmd_count;
+    return true;
+  }
+  if (!(sw || mv) || r <= 0) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_UNKNOWN, line);
+    return false;
+  }
+  char dst[TEXT_MAX + 1];
+  if (scan_token(ctx, dst) <= 0) {
+    report(ctx, msg::HDR_EDITDEF_NL, msg::MSG_CMD_NO_DST, line);
+    return false;
+  }
+  if (!letter_in_use(ctx, dst[0])) return false;
+  // A source in double quotes is a constant; only spaces are passed to tell.
+  int p = ctx.scan_pos;
+  while (line[p] == ' ') ++p;
+  const bool constant = line[p] == '"';
+  if (sw && constant) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_SW_CONST, line);
+    return false;
+  }
+  char src[TEXT_MAX + 1];
+  if (scan_token(ctx, src) == 0) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_SRC_UNCLOSED, line);
+    return false;
+  }
+  cmd.dst = static_cast<uint8_t>(dst[0]);
+  if (mv && constant) {
+    cmd.op = CMD_MOVE_CONST;
+    std::memcpy(cmd.operand, src, sizeof src);
+    ++def.cmd_count;
+    return true;
+  }
+  if (std::strlen(src) > 1) {
+    report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_SRC_QUOTE, src);
+    return false;
+  }
+  if (!letter_in_use(ctx, src[0])) return false;
+  cmd.op = sw ? CMD_SWAP : CMD_MOVE_ITEM;
+  cmd.operand[0] = src[0];
+  cmd.operand[1] = '\0';
+  ++def.cmd_count;
+  return true;
+}
+
+}  // namespace
+
+int read_edit_section(Context& ctx) {
+  ConvDef& def = ctx.def;
+  bool refused = false;
+  while (!refused && read_def_line(ctx)) {
+    if (starts_with(ctx.line_buf, "ENDCASE")) break;
+    if (skipped_line(ctx.line_buf)) continue;
+    skip_blanks(ctx);
+    if (std::strncmp(ctx.line_buf + ctx.scan_pos, "CASE:", 5) == 0) {
+      refused = !read_case(ctx);
+    } else {
+      refused = !read_command(ctx);
+    }
+  }
+  def.case_def[def.case_count].first_cmd = def.cmd_count;
+  if (def.cmd_count == 0 && def.case_count > 0) {
+    report(ctx, msg::HDR_DEF_NL, msg::MSG_NO_CMDS);
+    refused = true;
+  }
+  return refused ? 1 : 0;
+}
+
+}  // namespace lumo

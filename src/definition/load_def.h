@@ -1,0 +1,24 @@
+// The reader of the conversion definition file.
+#pragma once
+
+#include "shell/context.h"
+
+namespace lumo {
+
+// Reads the file named by run.def_path into ctx.def, checking every line.
+// Returns 0 when the definition was read and accepted, 1 after a refusal
+// (its message has been printed). The file is closed before it returns.
+[[nodiscard]] int load_def(Context& ctx);
+
+// Sections of the file, used by load_def; each returns 0 or 1 likewise.
+[[nodiscard]] int read_rec_section(Context& ctx);
+[[nodiscard]] int read_edit_section(Context& ctx);
+
+// Reads the next line of the definition file into line_buf; false at its end.
+bool read_def_line(Context& ctx);
+// A comment line (";" first) or an empty line (line end first).
+inline bool skipped_line(const char* line) { return line[0] == ';' || line[0] == '\n'; }
+// The line begins with the section keyword kw at its very first byte.
+bool starts_with(const char* line, const char* kw);
+
+}  // namespace lumo

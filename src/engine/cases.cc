@@ -1,0 +1,107 @@
+// CASE conditions and the edit commands they run on a complete record.
+#include <cstring>
+
+#include "engine/engine.h"
+
+namespace lumo {
+
+namespace {
+
+// Byte order of unsigned bytes; a text that begins a longer one is smaller.
+int compare(const char* a, int alen, const char* b, int blen) {
+  const int n = alen < blen ? alen : blen;
+  int r = std::memcmp(a, b, static_cast<std::size_t>(n));
+  if (r != 0) return r;
+  return alen < blen ? -1 : alen > blen ? 1 : 0;
+}
+
+// "=": equal, or a leading "?" for any run of bytes before the rest of the
+// value, or a trailing "?" for exactly one byte.
+bool equals(const char* t, int tlen, const char* v, int vlen) {
+  if (tlen == vlen && std::memcmp(t, v, static_cast<std::size_t>(tlen)) == 0) return true;
+  if (tlen < vlen - 1) return false;
+  if (v[0] == '?')
+    return std::memcmp(t + tlen - (vlen - 1), v + 1, static_cast<std::size_t>(vlen - 1)) == 0;
+  if (v[vlen - 1] == '?')
+    return tlen == vlen && std::memcmp(t, v, static_cast<std::size_t>(vlen - 1)) == 0;
+  return false;
+}
+
+// The item that the definition gives letter c.
+int item_of_letter(const ConvDef& def, uint8_t c) {
+  for (int i = 0; i < def.item_count; ++i)
+    if (def.item_def[i].seq == c) return i;
+  return -1;
+}
+
+// MV with a constant: the item of dst gets the constant as its new text.
+int move_constant(Context& ctx, const EditCmd& cmd) {
+  uint8_t& entry = ctx.rec.seq_map[cmd.dst - 'a'];
+  if (entry == NO_ITEM) {
+    // The letter stands for no item in this record: give the constant to
+    // the item that carries the letter in the definition.
+    int k = item_of_letter(ctx.def, cmd.dst);
+    if (k < 0) return 0;
+    entry = static_cast<uint8_t>(k);
+  }
+  const int k = entry;
+  ItemDef& it = ctx.def.item_def[k];
+  it.outlen = 0;
+  it.out = ctx.rec.ibp;
+  int result = 0;
+  for (const char* p = cmd.operand; *p != '\0'; ++p) {
+    if (put_item_char(ctx, k, *p) != 0) {
+      result = 1;
+      break;
+    }
+  }
+  ctx.rec.ibp += it.outlen;
+  return result;
+}
+
+}  // namespace
+
+bool case_holds(const char* t, int tlen, uint8_t op, const char* v) {
+  const int vlen = static_cast<int>(std::strlen(v));
+  if (op == '=') return equals(t, tlen, v, vlen);
+  const int c = compare(t, tlen, v, vlen);
+  return op == '<' ? c < 0 : c > 0;
+}
+
+int run_cases(Context& ctx) {
+  const ConvDef& def = ctx.def;
+  uint8_t* seq_map = ctx.rec.seq_map;
+  for (int c = 0; c < def.case_count; ++c) {
+    const CaseDef& cs = def.case_def[c];
+    const int k = seq_map[cs.seq - 'a'];
+    if (k == NO_ITEM) continue;
+    const ItemDef& it = def.item_def[k];
+    const char* t = ctx.rec.item_buf + it.out;
+    const int tlen = static_cast<int>(strnlen(t, static_cast<std::size_t>(it.outlen)));
+    if (!case_holds(t, tlen, cs.op, cs.value)) continue;
+    for (int i = cs.first_cmd; i < def.case_def[c + 1].first_cmd; ++i) {
+      const EditCmd& cmd = def.edit_cmd[i];
+      uint8_t& dst = seq_map[cmd.dst - 'a'];
+      switch (cmd.op) {
+        case CMD_SWAP: {
+          uint8_t& src = seq_map[cmd.operand[0] - 'a'];
+          const uint8_t tmp = dst;
+          dst = src;
+          src = tmp;
+          break;
+        }
+        case CMD_MOVE_ITEM:
+          dst = seq_map[cmd.operand[0] - 'a'];
+          break;
+        case CMD_MOVE_CONST:
+          if (move_constant(ctx, cmd) != 0) return 1;
+          break;
+        default:  // PS
+          return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace lumo

@@ -1,0 +1,222 @@
+// The conversion loop: reads the text file a unit at a time (a line, or a
+// fixed-length record), assembles records from the units and hands each
+// complete record to the writer, counting Read, Write and Error.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "screen/ansi.h"
+#include "shell/messages.h"
+
+namespace lumo {
+
+namespace {
+
+struct Counts {
+  int64_t read = 0;
+  int64_t write = 0;
+  int64_t error = 0;
+};
+
+void show_counts(Context& ctx, const Counts& n) {
+  Console& con = ctx.con;
+  if (ctx.run.show_screen) {
+    color(con, CYAN);
+    locate(con, 22, 1);
+    con.puts("   [ Read:");
+  } else {
+    con.puts(ANSI_RESTORE);
+    con.puts("LUMO [ Read:");
+  }
+  con.put_int(n.read, 5);
+  con.puts(" ][ Write:");
+  con.put_int(n.write, 5);
+  con.puts(" ][ Error:");
+  con.put_int(n.error, 5);
+  con.puts(" ]");
+  if (ctx.run.show_screen) color(con, WHITE);
+}
+
+// "[ RC_Edit:%2d ] len:%3d" and its kin at row 22, column 51.
+void show_label(Context& ctx, const char* label, int index, int32_t min_len) {
+  Console& con = ctx.con;
+  locate(con, 22, 51);
+  con.puts(label);
+  if (index >= 0) {
+    con.put_int(index, 2);
+    con.put(' ');
+  }
+  con.puts("] len:");
+  con.put_int(min_len, 3);
+}
+
+void count_written(Context& ctx, Counts& n) {
+  if (write_record(ctx) == 0)
+    ++n.write;
+  else
+    ++n.error;
+}
+
+// Length of the unit without a line feed at its end.
+int unit_length(const Context& ctx) {
+  int n = ctx.line_len;
+  if (n > 0 && ctx.line_buf[n - 1] == '\n') --n;
+  return n;
+}
+
+// Cuts the items first..last-1; 1 on a fatal failure.
+int cut_items(Context& ctx, int first, int last) {
+  for (int ip = first; ip < last; ++ip)
+    if (cut_item(ctx, ip) != 0) return 1;
+  return 0;
+}
+
+void fatal_write(Context& ctx) {
+  locate(ctx.con, 24, 1);
+  report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
+}
+
+// Reads the next unit into line_buf: 1 when there is one, 0 at the end,
+// -1 after a fatal error (reported).
+int read_unit(Context& ctx, int64_t read_count) {
+  const Switches& sw = ctx.def.sw;
+  if (!sw.dam) {
+    int n = ctx.txt_fp.read_line(ctx.line_buf, 1000);
+    if (n < 0) {
+      locate(ctx.con, 24, 1);
+      report(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+      return -1;
+    }
+    if (n == 0) return 0;
+    // A NUL byte read from the file ends the line as a text.
+    const void* nul = std::memchr(ctx.line_buf, '\0', static_cast<std::size_t>(n));
+    ctx.line_len = nul ? static_cast<int>(static_cast<const char*>(nul) - ctx.line_buf) : n;
+    return 1;
+  }
+  if (read_count > ctx.run.fsiz) return 0;
+  const int64_t off = static_cast<int64_t>(sw.lrl) * (read_count - 1);
+  if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) < 0) {
+    locate(ctx.con, 24, 1);
+    report(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+    return -1;
+  }
+  ctx.line_buf[sw.lrl] = '\n';
+  ctx.line_buf[sw.lrl + 1] = '\0';
+  ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+  return 1;
+}
+
+struct MultiState {
+  int64_t rel_line = 0;
+  bool record_valid = true;
+  bool record_pending = false;
+};
+
+// A unit of the multi-line type; 1 on a fatal failure.
+int handle_multi(Context& ctx, Counts& n, MultiState& st) {
+  const ConvDef& def = ctx.def;
+  const bool lines = !def.sw.dam;
+  char match_buf[TEXT_MAX + 1];
+  for (int s = 0; s < def.rc_count; ++s) {
+    const RecSel& sel = def.rec_sel[s];
+    strmid(match_buf, ctx.line_buf, sel.pos, static_cast<int>(std::strlen(sel.match)));
+    if (std::strcmp(match_buf, sel.match) != 0) continue;
+    if (ctx.run.show_screen) show_label(ctx, "[ RC_Edit:", s, sel.min_len);
+    if (s == 0) {
+      if (st.record_pending && st.record_valid) {
+        count_written(ctx, n);
+      } else if (st.record_pending) {
+        // The rejected record is dropped; nothing of it reaches the next.
+        reset_record(ctx);
+      }
+      st.record_pending = true;
+      st.record_valid = true;
+      st.rel_line = 1;
+    }
+    if (lines && st.record_valid && unit_length(ctx) < sel.min_len) {
+      st.record_valid = false;
+      ++n.error;
+      return 0;
+    }
+    if (st.record_valid) return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
+    return 0;
+  }
+  for (int s = def.rc_count; s < def.rc_count + def.rd_count; ++s) {
+    const RecSel& sel = def.rec_sel[s];
+    if (sel.pos != st.rel_line) continue;
+    if (lines && st.record_valid && unit_length(ctx) < sel.min_len) {
+      st.record_valid = false;
+      ++n.error;
+      return 0;
+    }
+    if (!st.record_valid) return 0;
+    if (ctx.run.show_screen) show_label(ctx, "[ RD_Edit:", s - def.rc_count, sel.min_len);
+    return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
+  }
+  return 0;
+}
+
+// A unit of the single-line type; 1 on a fatal failure.
+int handle_single(Context& ctx, Counts& n) {
+  const ConvDef& def = ctx.def;
+  const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
+  if (ctx.run.show_screen) show_label(ctx, "[ 1Line ED ", -1, min_len);
+  if (!def.sw.dam && unit_length(ctx) < min_len) {
+    ++n.error;
+    return 0;
+  }
+  if (cut_items(ctx, 0, def.item_count) != 0) return 1;
+  count_written(ctx, n);
+  return 0;
+}
+
+}  // namespace
+
+int convert(Context& ctx) {
+  Console& con = ctx.con;
+  reset_record(ctx);
+  Counts n;
+  MultiState st;
+  int result = 0;
+  if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
+
+  for (;;) {
+    ++n.read;
+    int got = read_unit(ctx, n.read);
+    if (got <= 0) {
+      if (got < 0) result = 1;
+      --n.read;
+      break;
+    }
+    if (st.rel_line > 0) ++st.rel_line;
+    show_counts(ctx, n);
+    ctx.scan_pos = 0;
+    int fatal = ctx.def.sw.multi ? handle_multi(ctx, n, st) : handle_single(ctx, n);
+    if (fatal == 0 && ctx.out_fp.failed()) {
+      fatal_write(ctx);
+      fatal = 1;
+    }
+    if (fatal != 0) {
+      result = 1;
+      break;
+    }
+  }
+
+  if (result == 0 && ctx.def.sw.multi && st.record_pending && st.record_valid)
+    count_written(ctx, n);
+  if (result == 0 && !ctx.out_fp.flush()) {
+    fatal_write(ctx);
+    result = 1;
+  }
+  if (result == 0 && ctx.run.show_screen) {
+    locate(con, 22, 1);
+    con.puts(ANSI_ERASE_EOL);
+    con.puts(msg::END_1);
+    con.put_ints(msg::END_2, n.write, n.error);
+    con.puts(msg::END_3);
+  } else {
+    con.put('\n');
+  }
+  return result;
+}
+
+}  // namespace lumo

@@ -1,0 +1,37 @@
+// The conversion engine: the driver, the item extractor, the edit commands
+// and the Q8 writer. Every routine returns 0 for success and 1 for failure.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/context.h"
+
+namespace lumo {
+
+// Converts the open text file into the open Q8 file. 0 when the text file
+// was processed to its end, 1 after a fatal error.
+[[nodiscard]] int convert(Context& ctx);
+
+// Clears the record state: ibp 0, every letter without item, every outlen 0.
+void reset_record(Context& ctx);
+
+// Appends byte c to item ip's text; 1 (after the overflow report) when the
+// item buffer is full.
+[[nodiscard]] int put_item_char(Context& ctx, int ip, char c);
+
+// Cuts item ip from line_buf at scan_pos (ctx.line_len tells the length of
+// the line as read), edits it and appends it to the item buffer.
+[[nodiscard]] int cut_item(Context& ctx, int ip);
+
+// Runs the CASE conditions and their commands on the current record.
+// 0: write the record; 1: it is rejected.
+[[nodiscard]] int run_cases(Context& ctx);
+
+// Whether the item text t (tlen bytes) satisfies the condition op v.
+bool case_holds(const char* t, int tlen, uint8_t op, const char* v);
+
+// Runs the edit commands, shows and writes one Q8 line, clears the record.
+// 0 when written, 1 when the record was rejected.
+[[nodiscard]] int write_record(Context& ctx);
+
+}  // namespace lumo

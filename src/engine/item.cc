@@ -1,0 +1,201 @@
+// Cutting items out of the current line or record and editing them into the
+// item buffer.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "screen/ansi.h"
+#include "shell/messages.h"
+
+namespace lumo {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void debug_line(Context& ctx, int ip, int64_t buf, int64_t ibp, int64_t len) {
+  Console& con = ctx.con;
+  con.puts("\t[ip:");
+  con.put_int(ip);
+  con.puts(", buf:");
+  con.put_int(buf);
+  con.puts(", ibp:");
+  con.put_int(ibp);
+  con.puts(", len:");
+  con.put_int(len);
+  con.puts("]\n");
+}
+
+void dump(Context& ctx, const char* text) {
+  ctx.con.puts(">>");
+  ctx.con.puts(text);
+  ctx.con.put('\n');
+}
+
+void overflow_report(Context& ctx, int ip) {
+  RecordState& rec = ctx.rec;
+  locate(ctx.con, 24, 1);
+  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
+  ctx.con.puts(msg::MSG_OVERFLOW);
+  rec.item_buf[ITEM_BUF_SIZE] = '\0';
+  debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
+             ctx.def.item_def[ip].outlen);
+  dump(ctx, rec.item_buf);
+}
+
+void input_edit_report(Context& ctx, int ip) {
+  locate(ctx.con, 24, 1);
+  ctx.con.puts(msg::HDR_INPUT_EDIT);
+  ctx.con.puts(msg::MSG_INPUT_EDIT);
+  debug_line(ctx, ip, ctx.line_len, ctx.scan_pos, ctx.def.item_def[ip].len);
+  dump(ctx, ctx.line_buf);
+}
+
+// The len bytes at p as an integer, lowest byte first, in decimal; replaces
+// the item's text. 1 when len is no integer size or the text does not fit.
+int binary_convert(Context& ctx, int ip, const unsigned char* p, int len, bool is_unsigned) {
+  int64_t v;
+  switch (len) {
+    case 1:
+      v = is_unsigned ? p[0] : static_cast<int8_t>(p[0]);
+      break;
+    case 2: {
+      uint16_t u = static_cast<uint16_t>(p[0] | p[1] << 8);
+      v = is_unsigned ? u : static_cast<int16_t>(u);
+      break;
+    }
+    case 4: {
+      uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+      v = is_unsigned ? static_cast<int64_t>(u) : static_cast<int32_t>(u);
+      break;
+    }
+    default:
+      return 1;
+  }
+  char text[24];
+  int n = format_int(text, v);
+  ctx.def.item_def[ip].outlen = 0;
+  for (int i = 0; i < n; ++i)
+    if (put_item_char(ctx, ip, text[i]) != 0) return 1;
+  return 0;
+}
+
+// Edits the len source bytes at src through the item's format string.
+int edit_form(Context& ctx, int ip, const char* src) {
+  const ItemDef& it = ctx.def.item_def[ip];
+  const char* form = it.form;
+  const int len = it.len;
+  const auto* raw = reinterpret_cast<const unsigned char*>(src);
+  int j = 0;
+  bool digit_seen = false;
+  for (int f = 0; form[f] != '\0'; ++f) {
+    const char fc = form[f];
+    int r = 0;
+    switch (fc) {
+      case '$':
+        digit_seen = false;
+        ++j;
+        break;
+      case 'x':
+        digit_seen = false;
+        if (j < len) r = put_item_char(ctx, ip, src[j++]);
+        break;
+      case 'n':
+      case 'z':
+        if (j < len) {
+          const char c = src[j++];
+          if (!digit_seen && (c == ' ' || (fc == 'z' && c == '0'))) {
+            r = put_item_char(ctx, ip, fc == 'z' ? ' ' : '0');
+          } else if (is_digit(c) || c == '.') {
+            r = put_item_char(ctx, ip, c);
+            digit_seen = true;
+          }
+        }
+        break;
+      case 'b':
+        if (form[1] != 'u') r = binary_convert(ctx, ip, raw, len, false);
+        break;
+      case 'u':
+        r = binary_convert(ctx, ip, raw, len, true);
+        break;
+      default:  // a literal
+        digit_seen = false;
+        r = put_item_char(ctx, ip, fc);
+        break;
+    }
+    if (r != 0) return 1;
+  }
+  return 0;
+}
+
+// Copies bytes up to the terminator (not passed over), the line feed or the
+// end of the line.
+int cut_to_term(Context& ctx, int ip, int limit) {
+  const ItemDef& it = ctx.def.item_def[ip];
+  const char* line = ctx.line_buf;
+  const int tlen = it.len;
+  for (;;) {
+    const int p = ctx.scan_pos;
+    const char c = line[p];
+    if (c == '\n' || c == '\0' || p >= limit) return 0;
+    if (c == it.form[0] && p + tlen <= limit && std::memcmp(line + p, it.form, static_cast<std::size_t>(tlen)) == 0)
+      return 0;
+    if (put_item_char(ctx, ip, c) != 0) return 1;
+    ++ctx.scan_pos;
+  }
+}
+
+}  // namespace
+
+int put_item_char(Context& ctx, int ip, char c) {
+  ItemDef& it = ctx.def.item_def[ip];
+  const int at = ctx.rec.ibp + it.outlen;
+  if (at >= ITEM_BUF_SIZE) {
+    overflow_report(ctx, ip);
+    return 1;
+  }
+  ctx.rec.item_buf[at] = c;
+  ++it.outlen;
+  return 0;
+}
+
+int cut_item(Context& ctx, int ip) {
+  ItemDef& it = ctx.def.item_def[ip];
+  ctx.scan_pos += it.skip;
+  // No item reads past its line (without the line feed) or its record.
+  int limit;
+  if (ctx.def.sw.dam) {
+    limit = ctx.def.sw.lrl;
+  } else {
+    limit = ctx.line_len;
+    if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
+  }
+  if (ctx.scan_pos + it.len > limit) {
+    input_edit_report(ctx, ip);
+    return 1;
+  }
+  it.out = ctx.rec.ibp;
+  ctx.rec.seq_map[it.seq - 'a'] = static_cast<uint8_t>(ip);
+  it.outlen = 0;
+
+  int result = 0;
+  const char* src = ctx.line_buf + ctx.scan_pos;
+  switch (it.kind) {
+    case ITEM_FIXED:
+      // Every byte is offered, also after a failed one.
+      for (int k = 0; k < it.len; ++k) result |= put_item_char(ctx, ip, src[k]);
+      ctx.scan_pos += it.len;
+      break;
+    case ITEM_FORM:
+      result = edit_form(ctx, ip, src);
+      ctx.scan_pos += it.len;
+      break;
+    default:
+      result = cut_to_term(ctx, ip, ctx.def.sw.dam ? ctx.def.sw.lrl : ctx.line_len);
+      break;
+  }
+  ctx.rec.ibp += it.outlen;
+  return result;
+}
+
+}  // namespace lumo

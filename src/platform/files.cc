@@ -1,0 +1,209 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lumo {
+
+namespace {
+
+FileId id_of(const struct stat& st) {
+  FileId id;
+  id.valid = true;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  return id;
+}
+
+}  // namespace
+
+FileId file_id(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return {};
+  return id_of(st);
+}
+
+bool TextReader::open(const char* path) {
+  close();
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  id_ = id_of(st);
+  ended_ = error_ = false;
+  pos_ = end_ = 0;
+  return true;
+}
+
+void TextReader::open_memory(const char* data, std::size_t len) {
+  close();
+  // Memory input goes through the same buffer: fill() copies it in blocks.
+  mem_ = data;
+  end_ = pos_ = 0;
+  ended_ = error_ = false;
+  mem_len_ = len;
+  mem_off_ = 0;
+}
+
+void TextReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  mem_ = nullptr;
+  id_ = {};
+}
+
+// Moves the unread bytes to the front and reads more behind them; false when
+// nothing more came.
+bool TextReader::fill() {
+  if (ended_) return false;
+  if (pos_ > 0) {
+    std::memmove(buf_, buf_ + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  std::size_t room = sizeof buf_ - end_;
+  if (mem_ != nullptr) {
+    std::size_t n = mem_len_ - mem_off_;
+    if (n > room) n = room;
+    std::memcpy(buf_ + end_, mem_ + mem_off_, n);
+    mem_off_ += n;
+    end_ += n;
+    if (n == 0) ended_ = true;
+    return n > 0;
+  }
+  for (;;) {
+    ssize_t r = ::read(fd_, buf_ + end_, room);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) error_ = true;
+    if (r <= 0) {
+      ended_ = true;
+      return false;
+    }
+    end_ += static_cast<std::size_t>(r);
+    return true;
+  }
+}
+
+int TextReader::read_line(char* dst, int cap) {
+  int n = 0;
+  const int max = cap - 1;
+  while (n < max) {
+    if (pos_ == end_ && !fill()) break;
+    char c = buf_[pos_];
+    if (c == '\x1a') {
+      ended_ = true;
+      end_ = pos_;
+      break;
+    }
+    if (c == '\r') {
+      // A CR LF pair is one line end; look at the byte after the CR.
+      if (pos_ + 1 == end_) fill();
+      if (pos_ + 1 < end_ && buf_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        dst[n++] = '\n';
+        break;
+      }
+      ++pos_;
+      dst[n++] = '\r';
+      continue;
+    }
+    ++pos_;
+    dst[n++] = c;
+    if (c == '\n') break;
+  }
+  if (n == 0) return error_ ? -1 : 0;
+  dst[n] = '\0';
+  return n;
+}
+
+void RecordReader::open_memory(const char* data, std::size_t len) {
+  close();
+  mem_ = data;
+  mem_len_ = len;
+}
+
+void RecordReader::close() {
+  // The descriptor belongs to whoever attached it.
+  fd_ = -1;
+  mem_ = nullptr;
+  win_len_ = 0;
+}
+
+int64_t RecordReader::size() const {
+  if (mem_ != nullptr) return static_cast<int64_t>(mem_len_);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+int RecordReader::read_at(int64_t off, char* dst, int n) {
+  if (off < 0 || n < 0) return -1;
+  const std::size_t want = static_cast<std::size_t>(n);
+  if (mem_ != nullptr) {
+    std::size_t o = static_cast<std::size_t>(off);
+    if (o >= mem_len_) return 0;
+    std::size_t k = mem_len_ - o < want ? mem_len_ - o : want;
+    std::memcpy(dst, mem_ + o, k);
+    return static_cast<int>(k);
+  }
+  // Records are read in order: serve them from a window of the file.
+  if (off < win_off_ || off + n > win_off_ + static_cast<int64_t>(win_len_)) {
+    win_off_ = off;
+    win_len_ = 0;
+    for (;;) {
+      ssize_t r = ::pread(fd_, buf_, sizeof buf_, off);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      win_len_ = static_cast<std::size_t>(r);
+      break;
+    }
+  }
+  std::size_t start = static_cast<std::size_t>(off - win_off_);
+  std::size_t k = win_len_ > start ? win_len_ - start : 0;
+  if (k > want) k = want;
+  std::memcpy(dst, buf_ + start, k);
+  return static_cast<int>(k);
+}
+
+bool TextWriter::open(const char* path, int flags) {
+  close();
+  fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  failed_ = false;
+  len_ = 0;
+  return fd_ >= 0;
+}
+
+bool TextWriter::flush() {
+  const char* p = buf_;
+  std::size_t n = len_;
+  len_ = 0;
+  while (n > 0 && !failed_) {
+    ssize_t w = ::write(fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failed_ = true;
+      break;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return !failed_;
+}
+
+bool TextWriter::close() {
+  if (fd_ < 0) return !failed_;
+  flush();
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
+
+}  // namespace lumo

@@ -1,0 +1,37 @@
+// The console control sequences the tool uses, and no others.
+#pragma once
+
+#include "platform/console.h"
+
+namespace lumo {
+
+inline constexpr char ANSI_CLEAR[] = "\033[2J";         // clear the screen
+inline constexpr char ANSI_SAVE[] = "\033[s";           // save the cursor position
+inline constexpr char ANSI_RESTORE[] = "\033[u";        // back to the saved position
+inline constexpr char ANSI_ERASE_EOL[] = "\033[0K";     // erase to the end of the line
+inline constexpr char ANSI_CURSOR_OFF[] = "\033[>5h";   // hide the cursor (console-private)
+inline constexpr char ANSI_CURSOR_ON[] = "\033[>5l";    // show it again
+
+// Colours and their roles.
+inline constexpr int GREEN = 32;   // labels
+inline constexpr int YELLOW = 33;  // title, usage line
+inline constexpr int CYAN = 36;    // banner, frame, progress counters
+inline constexpr int WHITE = 37;   // values, monitor rows, everything else
+
+// "\033[%d;%dH": the cursor to row, column, both from 1.
+inline void locate(Console& con, int row, int col) {
+  con.write("\033[", 2);
+  con.put_int(row);
+  con.put(';');
+  con.put_int(col);
+  con.put('H');
+}
+
+// "\033[%dm": the colour of the text that follows.
+inline void color(Console& con, int c) {
+  con.write("\033[", 2);
+  con.put_int(c);
+  con.put('m');
+}
+
+}  // namespace lumo

@@ -1,0 +1,192 @@
+#include "screen/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/ansi.h"
+#include "shell/messages.h"
+#include "shell/run.h"
+
+namespace lumo {
+
+namespace {
+
+// A frame line: a corner, 38 horizontal characters and a corner.
+void frame_corners(char* work, const char* win, int left) {
+  work[0] = win[left];
+  work[1] = win[left + 1];
+  work[78] = win[left + 2];
+  work[79] = win[left + 3];
+}
+
+// Labels are green and values white; a colour sequence is written only
+// where the colour changes.
+struct Pen {
+  Console& con;
+  int now;
+  void set(int c) {
+    if (c != now) color(con, c);
+    now = c;
+  }
+  void label(const char* text) {
+    set(GREEN);
+    con.puts(text);
+  }
+  void value(const char* text) {
+    set(WHITE);
+    con.puts(text);
+  }
+  void value_int(int64_t v, int width = 0) {
+    set(WHITE);
+    con.put_int(v, width);
+  }
+  // The first 24 bytes of a file name.
+  void value_name(const char* name) {
+    char piece[25];
+    strmid(piece, name, 1, 24);
+    value(piece);
+  }
+};
+
+}  // namespace
+
+void draw_screen(Context& ctx) {
+  Console& con = ctx.con;
+  const ConvDef& def = ctx.def;
+  const char* win = def.sw.win_chars;
+  char work[81];
+  for (int i = 0; i < 80; i += 2) {
+    work[i] = win[0];
+    work[i + 1] = win[1];
+  }
+  work[80] = '\0';
+
+  con.puts(ANSI_CLEAR);
+  locate(con, 1, 1);
+  print_banner(con);
+  locate(con, 3, 22);
+  color(con, YELLOW);
+  con.puts(msg::TITLE);
+
+  frame_corners(work, win, 4);
+  color(con, CYAN);
+  locate(con, 4, 1);
+  con.puts(work);
+  locate(con, 9, 1);
+  con.puts(work);
+  for (int row : {5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
+    locate(con, row, 1);
+    con.write(win + 2, 2);
+    locate(con, row, 79);
+    con.write(win + 2, 2);
+  }
+  frame_corners(work, win, 8);
+  locate(con, 8, 1);
+  con.puts(work);
+  locate(con, 21, 1);
+  con.puts(work);
+
+  color(con, GREEN);
+  locate(con, 4, 3);
+  con.puts(" Config ");
+  locate(con, 9, 3);
+  con.puts("SQ Skp len/Form");
+  locate(con, 9, 35);
+  con.puts("len/pickup item ");
+
+  const RunSettings& run = ctx.run;
+  Pen pen{con, GREEN};
+  locate(con, 5, 3);
+  pen.label("Def:");
+  pen.value_name(run.def_path);
+  locate(con, 5, 34);
+  pen.label("<Switch> DAM:");
+  pen.value(def.sw.dam ? "on " : "off");
+  pen.label("    LRL:");
+  pen.value_int(def.sw.lrl);
+  locate(con, 5, 64);
+  pen.label("Fsiz:");
+  pen.value_int(run.fsiz);
+
+  locate(con, 6, 3);
+  pen.label("Txt:");
+  pen.value_name(run.txt_path);
+  locate(con, 6, 43);
+  pen.label("WIC: ");
+  pen.value_int(def.sw.wic);
+  locate(con, 6, 54);
+  pen.label(def.sw.spc_mode == 2 ? "SPL:" : "SPC:");
+  pen.value(def.sw.spc_mode ? "on " : "off");
+  locate(con, 6, 64);
+  pen.label("Type:");
+  pen.value(def.sw.multi ? "multi" : "singl");
+  // Green goes on right after the type, and " Q8:" is written in it.
+  pen.set(GREEN);
+
+  locate(con, 7, 3);
+  pen.label(" Q8:");
+  pen.value_name(run.out_path);
+  locate(con, 7, 34);
+  pen.label("<Define> RC:  ,RD:  ,item:");
+  locate(con, 7, 46);
+  pen.value_int(def.rc_count, 2);
+  locate(con, 7, 52);
+  pen.value_int(def.rd_count, 2);
+  locate(con, 7, 60);
+  pen.value_int(def.item_count, 2);
+  locate(con, 7, 64);
+  pen.label("Cmd:");
+  pen.value_int(def.case_count, 2);
+  con.put('/');
+  con.put_int(def.cmd_count, 2);
+}
+
+void build_item_row(const Context& ctx, int ip, char* row) {
+  const ItemDef& it = ctx.def.item_def[ip];
+  // " %c:%3d %3d %s", then blanks up to byte 34.
+  char head[64];
+  int n = std::snprintf(head, sizeof head, " %c:%3d %3d %s", it.seq, it.skip, it.len, it.form);
+  if (n < 0) n = 0;
+  if (n > 63) n = 63;
+  std::memcpy(row, head, static_cast<std::size_t>(n));
+  int len = n;
+  while (len < 34) row[len++] = ' ';
+  if (it.out < 0) {
+    row[1] = ' ';
+  } else {
+    // "%3d \"" over the last two blanks, at byte 32.
+    char num[24];
+    int k = std::snprintf(num, sizeof num, "%3d \"", it.outlen);
+    if (k < 0) k = 0;
+    std::memcpy(row + 32, num, static_cast<std::size_t>(k));
+    len = 37;  // the text begins at byte 37 whatever the length's width
+    const int take = it.outlen < 38 ? it.outlen : 38;
+    char text[39];
+    strmid(text, ctx.rec.item_buf + it.out, 1, take);
+    const int tl = static_cast<int>(std::strlen(text));
+    std::memcpy(row + len, text, static_cast<std::size_t>(tl));
+    len += tl;
+    // The closing quote never follows the lead byte of a double-byte
+    // character: it takes that byte's place.
+    const auto last = static_cast<unsigned char>(row[len - 1]);
+    if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --len;
+    row[len++] = '"';
+  }
+  while (len < 76) row[len++] = ' ';
+  row[76] = '\0';
+  // The definition part shows no control bytes and no double-byte bytes.
+  for (int i = 0; i <= 36; ++i) {
+    const auto c = static_cast<unsigned char>(row[i]);
+    if (c < 0x20 || c >= 0x80) row[i] = ' ';
+  }
+}
+
+void show_item(Context& ctx, int ip) {
+  if (ip >= ctx.def.item_count) return;
+  char row[128];
+  build_item_row(ctx, ip, row);
+  locate(ctx.con, ip + 10, 3);
+  ctx.con.write(row, 76);
+}
+
+}  // namespace lumo

@@ -1,0 +1,57 @@
+// The state of one run: the run settings, the loaded definition, the current
+// line with its scanning cursor, the record being assembled and the streams.
+// One Context lives for the whole run and is passed by reference.
+#pragma once
+
+#include <cstdint>
+
+#include "definition/conv_def.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "shell/scan.h"
+
+namespace lumo {
+
+inline constexpr int PATH_FIELD = 26;  // 25 bytes of a file name and a NUL
+inline constexpr int ITEM_BUF_SIZE = 1000;
+inline constexpr uint8_t NO_ITEM = 255;  // seq_map entry of a letter without item
+
+struct RunSettings {
+  char def_path[PATH_FIELD] = "def.lmd";
+  char txt_path[PATH_FIELD] = {};
+  char out_path[PATH_FIELD] = {};
+  int16_t show_screen = 1;
+  int64_t fsiz = 0;  // DAM: whole records in the text file
+};
+
+// The record being assembled: item texts back to back, and which item each
+// letter stands for.
+struct RecordState {
+  char item_buf[ITEM_BUF_SIZE + 1] = {};
+  int32_t ibp = 0;
+  // While the definition is read: 1 for a letter in use. While converting:
+  // the item of each letter, NO_ITEM for none.
+  uint8_t seq_map[26] = {};
+};
+
+struct Context : LineState {
+  explicit Context(Console& c) : con(c) {}
+
+  Console& con;
+  RunSettings run;
+  ConvDef def;
+  RecordState rec;
+  int line_len = 0;  // bytes of the current line as read, up to its NUL
+
+  TextReader def_fp;   // the definition file while it is read
+  TextReader txt_fp;   // the text file, line input
+  RecordReader dam_fp; // the text file, DAM input
+  TextWriter out_fp;   // the Q8 file
+  FileId def_id;       // which file the definition was read from
+};
+
+// Prints a failure: its header, then the message formatted as printf does.
+void report(Context& ctx, const char* header, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+}  // namespace lumo
