@@ -1,0 +1,149 @@
+// Item monitor rows: the 76-byte row of an item (letter, skip, length and
+// format, then the text's length and its first bytes in double quotes), and
+// where show_item puts it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "screen/monitor.h"
+
+namespace lumo {
+namespace {
+
+struct Fixture {
+  std::string out;
+  Console con{&out};
+  std::unique_ptr<Context> ctx = std::make_unique<Context>(con);
+
+  // Item ip with its definition; never cut (out unset).
+  ItemDef& item(int ip, char seq, int skip, int len, const std::string& form) {
+    ItemDef& it = ctx->def.item_def[ip];
+    it.seq = static_cast<uint8_t>(seq);
+    it.skip = static_cast<int16_t>(skip);
+    it.len = static_cast<int16_t>(len);
+    std::memcpy(it.form, form.data(), form.size());
+    it.form[form.size()] = '\0';
+    if (ctx->def.item_count <= ip) ctx->def.item_count = static_cast<int16_t>(ip + 1);
+    return it;
+  }
+  // Gives item ip the text `bytes` at the end of the item buffer.
+  void text(int ip, const std::string& bytes) {
+    ItemDef& it = ctx->def.item_def[ip];
+    it.out = ctx->rec.ibp;
+    std::memcpy(ctx->rec.item_buf + ctx->rec.ibp, bytes.data(), bytes.size());
+    it.outlen = static_cast<int16_t>(bytes.size());
+    ctx->rec.ibp += static_cast<int32_t>(bytes.size());
+  }
+  std::string row(int ip) const {
+    char buf[128];
+    std::memset(buf, '#', sizeof buf);
+    build_item_row(*ctx, ip, buf);
+    EXPECT_EQ(buf[76], '\0') << "the row is 76 bytes and a NUL";
+    return std::string(buf, 76);
+  }
+};
+
+// The definition part fills bytes 0 to 31; `tail` follows from byte 32 (the
+// length, a blank, the quoted text); blanks fill the row up to 76 bytes.
+std::string want(const std::string& def, const std::string& tail) {
+  std::string r = def;
+  r.resize(32, ' ');
+  r += tail;
+  r.resize(76, ' ');
+  return r;
+}
+
+const std::string kA37 = "0123456789abcdefghijklmnopqrstuvwxyzA";  // 37 bytes
+const std::string kA38 = kA37 + "B";
+const std::string kA39 = kA38 + "C";
+
+TEST(ShowItem, Rows) {
+  struct Case {
+    const char* what;
+    int skip, len;
+    std::string form;
+    std::string text;
+    int outlen;  // -1: the length of text
+    std::string def, tail;
+  } cases[] = {
+      {"empty text", 0, 3, "", "", -1, " a:  0   3", "  0 \"\""},
+      {"short text", 2, 4, "nnnn", "0012", -1, " a:  2   4 nnnn", "  4 \"0012\""},
+      {"37 bytes", 0, 1, "|", kA37, -1, " a:  0   1 |", " 37 \"" + kA37 + "\""},
+      {"38 bytes end at byte 75", 0, 1, "|", kA38, -1, " a:  0   1 |", " 38 \"" + kA38 + "\""},
+      {"39 bytes show 38", 0, 1, "|", kA39, -1, " a:  0   1 |", " 39 \"" + kA38 + "\""},
+      {"length of three digits", 0, 1, "", kA38 + std::string(82, 'x'), -1, " a:  0   1",
+       "120 \"" + kA38 + "\""},
+      {"lead byte 0x82 as 38th byte", 0, 1, "|", kA37 + "\x82\xa0", -1, " a:  0   1 |",
+       " 39 \"" + kA37 + "\""},
+      {"lead byte 0xE8 as 38th byte", 0, 1, "|", kA37 + "\xe8\x40z", -1, " a:  0   1 |",
+       " 40 \"" + kA37 + "\""},
+      {"trail byte 0x80 as 38th byte", 0, 1, "|", kA37.substr(0, 36) + "\x83\x80", -1,
+       " a:  0   1 |", " 38 \"" + kA37.substr(0, 36) + "\x83\""},
+      {"half-width katakana as 38th byte", 0, 1, "|", kA37 + "\xb1" + "z", -1, " a:  0   1 |",
+       " 39 \"" + kA37 + "\xb1\""},
+      {"last byte 0x7F kept", 0, 3, "", "ab\x7f", -1, " a:  0   3", "  3 \"ab\x7f\""},
+      {"last byte 0x80 replaced", 0, 3, "", "ab\x80", -1, " a:  0   3", "  3 \"ab\""},
+      {"last byte 0x9F replaced", 0, 3, "", "ab\x9f", -1, " a:  0   3", "  3 \"ab\""},
+      {"last byte 0xA0 kept", 0, 3, "", "ab\xa0", -1, " a:  0   3", "  3 \"ab\xa0\""},
+      {"last byte 0xDF kept", 0, 3, "", "ab\xdf", -1, " a:  0   3", "  3 \"ab\xdf\""},
+      {"last byte 0xE0 replaced", 0, 3, "", "ab\xe0", -1, " a:  0   3", "  3 \"ab\""},
+      {"last byte 0xFF replaced", 0, 3, "", "ab\xff", -1, " a:  0   3", "  3 \"ab\""},
+      {"a lone lead byte is the whole text", 0, 1, "", "\x82", -1, " a:  0   1", "  1 \"\""},
+      {"text stops at a NUL", 0, 5, "", std::string("ab\0cd", 5), -1, " a:  0   5",
+       "  5 \"ab\""},
+      {"text bytes are not filtered", 0, 4, "", "\t\x01\x82\xa0", -1, " a:  0   4",
+       "  4 \"\t\x01\x82\xa0\""},
+      {"control and double-byte bytes of a terminator blanked, 0x40 and 0x7F kept", 0, 4,
+       "\x01\x7f\x81\x40", "x", -1, " a:  0   4  \x7f @", "  1 \"x\""},
+      {"tab and katakana in a terminator blanked", 1, 3, "\t\xb1/", "y", -1, " a:  1   3   /",
+       "  1 \"y\""},
+      {"skip of four digits", 1234, 3, "", "xyz", -1, " a:1234   3", "  3 \"xyz\""},
+      {"skip of five digits and a 16-byte format", 32767, 16, "nnnnnnnnnnnnnnnn", "1", -1,
+       " a:32767  16 nnnnnnnnnnnnnnnn", "  1 \"1\""},
+      {"cut in an earlier record, not in this one", 0, 3, "", "abc", 0, " a:  0   3",
+       "  0 \"\""},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.item(0, 'a', c.skip, c.len, c.form);
+    f.text(0, c.text);
+    if (c.outlen >= 0) f.ctx->def.item_def[0].outlen = static_cast<int16_t>(c.outlen);
+    EXPECT_EQ(f.row(0), want(c.def, c.tail)) << c.what;
+  }
+}
+
+TEST(ShowItem, NeverCutItemShowsItsDefinitionOnly) {
+  Fixture f;
+  f.item(0, 'c', 2, 5, "zzzzz");
+  EXPECT_EQ(f.row(0), want(" :  2   5 zzzzz", ""));
+  f.item(1, 'd', 1000, 1, "\x82\xa0");
+  EXPECT_EQ(f.row(1), want(" :1000   1   ", ""));
+}
+
+TEST(ShowItem, WritesTheRowAtRowIpPlusTen) {
+  Fixture f;
+  for (int ip = 0; ip < 11; ++ip) f.item(ip, static_cast<char>('a' + ip), 0, 1, "");
+  f.text(10, "K");
+  show_item(*f.ctx, 0);
+  show_item(*f.ctx, 10);
+  f.con.flush();
+  EXPECT_EQ(f.out, "\x1b[10;3H" + want("  :  0   1", "") + "\x1b[20;3H" +
+                       want(" k:  0   1", "  1 \"K\""));
+}
+
+TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
+  Fixture f;
+  f.item(0, 'a', 0, 1, "");
+  f.item(1, 'b', 0, 1, "");
+  f.text(1, "B");
+  f.ctx->def.item_count = 1;
+  show_item(*f.ctx, 1);
+  show_item(*f.ctx, 10);
+  f.con.flush();
+  EXPECT_EQ(f.out, "");
+}
+
+}  // namespace
+}  // namespace lumo
