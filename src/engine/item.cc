@@ -128,21 +128,58 @@ int edit_form(Context& ctx, int ip, const char* src) {
   return 0;
 }
 
+// Appends n bytes to item ip's text: in one piece when they fit, else byte
+// by byte up to the first that does not (with its report). 1 on a failure.
+int append_bytes(Context& ctx, int ip, const char* p, int n) {
+  ItemDef& it = ctx.def.item_def[ip];
+  const int at = ctx.rec.ibp + it.outlen;
+  if (at + n <= ITEM_BUF_SIZE) {
+    std::memcpy(ctx.rec.item_buf + at, p, static_cast<std::size_t>(n));
+    it.outlen = static_cast<int16_t>(it.outlen + n);
+    return 0;
+  }
+  for (int k = 0; k < n; ++k)
+    if (put_item_char(ctx, ip, p[k]) != 0) return 1;
+  return 0;
+}
+
 // Copies bytes up to the terminator (not passed over), the line feed or the
-// end of the line.
+// end of the line; limit is the end of the line or record.
 int cut_to_term(Context& ctx, int ip, int limit) {
   const ItemDef& it = ctx.def.item_def[ip];
   const char* line = ctx.line_buf;
-  const int tlen = it.len;
-  for (;;) {
-    const int p = ctx.scan_pos;
-    const char c = line[p];
-    if (c == '\n' || c == '\0' || p >= limit) return 0;
-    if (c == it.form[0] && p + tlen <= limit && std::memcmp(line + p, it.form, static_cast<std::size_t>(tlen)) == 0)
-      return 0;
-    if (put_item_char(ctx, ip, c) != 0) return 1;
-    ++ctx.scan_pos;
+  const int from = ctx.scan_pos;
+  // The search ends at a line feed, the NUL that ends the text, or the limit.
+  int stop = from;
+  if (from < limit) {
+    const std::size_t span = static_cast<std::size_t>(limit - from);
+    const char* lf = static_cast<const char*>(std::memchr(line + from, '\n', span));
+    const char* nul = static_cast<const char*>(std::memchr(line + from, '\0', span));
+    const char* end = line + limit;
+    if (lf != nullptr && lf < end) end = lf;
+    if (nul != nullptr && nul < end) end = nul;
+    stop = static_cast<int>(end - line);
   }
+  // The terminator matches only where all of its bytes stand.
+  const int tlen = it.len;
+  int found = stop;
+  if (tlen > 0) {
+    for (int p = from; p < stop;) {
+      const void* hit = std::memchr(line + p, it.form[0], static_cast<std::size_t>(stop - p));
+      if (hit == nullptr) break;
+      p = static_cast<int>(static_cast<const char*>(hit) - line);
+      if (p + tlen <= limit &&
+          std::memcmp(line + p, it.form, static_cast<std::size_t>(tlen)) == 0) {
+        found = p;
+        break;
+      }
+      ++p;
+    }
+  }
+  const int n = found - from;
+  const int r = append_bytes(ctx, ip, line + from, n);
+  ctx.scan_pos = r == 0 ? found : from + ctx.def.item_def[ip].outlen;
+  return r;
 }
 
 }  // namespace
@@ -182,8 +219,13 @@ int cut_item(Context& ctx, int ip) {
   const char* src = ctx.line_buf + ctx.scan_pos;
   switch (it.kind) {
     case ITEM_FIXED:
-      // Every byte is offered, also after a failed one.
-      for (int k = 0; k < it.len; ++k) result |= put_item_char(ctx, ip, src[k]);
+      if (ctx.rec.ibp + it.len <= ITEM_BUF_SIZE) {
+        std::memcpy(ctx.rec.item_buf + ctx.rec.ibp, src, static_cast<std::size_t>(it.len));
+        it.outlen = it.len;
+      } else {
+        // Every byte is offered, also after a failed one.
+        for (int k = 0; k < it.len; ++k) result |= put_item_char(ctx, ip, src[k]);
+      }
       ctx.scan_pos += it.len;
       break;
     case ITEM_FORM:

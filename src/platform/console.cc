@@ -38,10 +38,13 @@ int format_int(char* p, int64_t v) {
 }
 
 void Console::put_int(int64_t v, int width) {
-  char tmp[24];
-  int n = format_int(tmp, v);
-  for (int i = n; i < width; ++i) put(' ');
-  write(tmp, static_cast<std::size_t>(n));
+  char tmp[48];
+  int pad = 0;
+  char digits[24];
+  const int n = format_int(digits, v);
+  while (pad + n < width && pad < 24) tmp[pad++] = ' ';
+  std::memcpy(tmp + pad, digits, static_cast<std::size_t>(n));
+  write(tmp, static_cast<std::size_t>(pad + n));
 }
 
 void Console::put_ints(const char* fmt, int64_t a, int64_t b) {

@@ -97,27 +97,49 @@ int TextReader::read_line(char* dst, int cap) {
   const int max = cap - 1;
   while (n < max) {
     if (pos_ == end_ && !fill()) break;
-    char c = buf_[pos_];
+    // The bytes up to the next line feed, CR or Ctrl-Z go over as they are.
+    std::size_t avail = end_ - pos_;
+    std::size_t want = static_cast<std::size_t>(max - n);
+    if (want > avail) want = avail;
+    const char* p = buf_ + pos_;
+    std::size_t run = want;
+    bool at_lf = false;
+    if (const void* lf = std::memchr(p, '\n', run)) {
+      run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+      at_lf = true;
+    }
+    if (const void* cr = std::memchr(p, '\r', run)) {
+      run = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+      at_lf = false;
+    }
+    if (const void* z = std::memchr(p, '\x1a', run)) {
+      run = static_cast<std::size_t>(static_cast<const char*>(z) - p);
+      at_lf = false;
+    }
+    std::memcpy(dst + n, p, run);
+    n += static_cast<int>(run);
+    pos_ += run;
+    if (at_lf) {
+      ++pos_;
+      dst[n++] = '\n';
+      break;
+    }
+    if (n == max || pos_ == end_) continue;
+    const char c = buf_[pos_];
     if (c == '\x1a') {
       ended_ = true;
       end_ = pos_;
       break;
     }
-    if (c == '\r') {
-      // A CR LF pair is one line end; look at the byte after the CR.
-      if (pos_ + 1 == end_) fill();
-      if (pos_ + 1 < end_ && buf_[pos_ + 1] == '\n') {
-        pos_ += 2;
-        dst[n++] = '\n';
-        break;
-      }
-      ++pos_;
-      dst[n++] = '\r';
-      continue;
+    // A CR: a CR LF pair is one line end; a lone CR is data.
+    if (pos_ + 1 == end_) fill();
+    if (pos_ + 1 < end_ && buf_[pos_ + 1] == '\n') {
+      pos_ += 2;
+      dst[n++] = '\n';
+      break;
     }
     ++pos_;
-    dst[n++] = c;
-    if (c == '\n') break;
+    dst[n++] = '\r';
   }
   if (n == 0) return error_ ? -1 : 0;
   dst[n] = '\0';
@@ -179,6 +201,28 @@ bool TextWriter::open(const char* path, int flags) {
   failed_ = false;
   len_ = 0;
   return fd_ >= 0;
+}
+
+void TextWriter::put(const char* p, std::size_t n) {
+  while (n > 0) {
+    // Copy up to the next line feed in one piece.
+    const void* lf = std::memchr(p, '\n', n);
+    std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+    while (run > 0) {
+      if (len_ == sizeof buf_) flush();
+      std::size_t k = sizeof buf_ - len_ < run ? sizeof buf_ - len_ : run;
+      std::memcpy(buf_ + len_, p, k);
+      len_ += k;
+      p += k;
+      n -= k;
+      run -= k;
+    }
+    if (lf) {
+      put('\n');
+      ++p;
+      --n;
+    }
+  }
 }
 
 bool TextWriter::flush() {

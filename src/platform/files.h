@@ -101,14 +101,12 @@ class TextWriter {
   bool open(const char* path, int flags);
   bool is_open() const { return fd_ >= 0; }
   // Text in byte-exact form: the bytes go out as they are, "\n" as CR LF.
-  void put(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (len_ + 2 > sizeof buf_) flush();
-      if (p[i] == '\n') buf_[len_++] = '\r';
-      buf_[len_++] = p[i];
-    }
+  void put(const char* p, std::size_t n);
+  void put(char c) {
+    if (len_ + 2 > sizeof buf_) flush();
+    if (c == '\n') buf_[len_++] = '\r';
+    buf_[len_++] = c;
   }
-  void put(char c) { put(&c, 1); }
   bool failed() const { return failed_; }
   bool flush();
   // Flushes and closes; true when every byte was written and the close went well.
