@@ -117,9 +117,9 @@ TEST(ShowItem, Rows) {
 TEST(ShowItem, NeverCutItemShowsItsDefinitionOnly) {
   Fixture f;
   f.item(0, 'c', 2, 5, "zzzzz");
-  EXPECT_EQ(f.row(0), want(" :  2   5 zzzzz", ""));
+  EXPECT_EQ(f.row(0), want("  :  2   5 zzzzz", ""));
   f.item(1, 'd', 1000, 1, "\x82\xa0");
-  EXPECT_EQ(f.row(1), want(" :1000   1   ", ""));
+  EXPECT_EQ(f.row(1), want("  :1000   1   ", ""));
 }
 
 TEST(ShowItem, WritesTheRowAtRowIpPlusTen) {
