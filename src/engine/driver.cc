@@ -3,6 +3,7 @@
 // complete record to the writer, counting Read, Write and Error.
 #include <cstring>
 
+#include "engine/counter_line.h"
 #include "engine/engine.h"
 #include "screen/ansi.h"
 #include "shell/messages.h"
@@ -16,25 +17,6 @@ struct Counts {
   int64_t write = 0;
   int64_t error = 0;
 };
-
-void show_counts(Context& ctx, const Counts& n) {
-  Console& con = ctx.con;
-  if (ctx.run.show_screen) {
-    color(con, CYAN);
-    locate(con, 22, 1);
-    con.puts("   [ Read:");
-  } else {
-    con.puts(ANSI_RESTORE);
-    con.puts("LUMO [ Read:");
-  }
-  con.put_int(n.read, 5);
-  con.puts(" ][ Write:");
-  con.put_int(n.write, 5);
-  con.puts(" ][ Error:");
-  con.put_int(n.error, 5);
-  con.puts(" ]");
-  if (ctx.run.show_screen) color(con, WHITE);
-}
 
 // "[ RC_Edit:%2d ] len:%3d" and its kin at row 22, column 51.
 void show_label(Context& ctx, const char* label, int index, int32_t min_len) {
@@ -178,6 +160,11 @@ int convert(Context& ctx) {
   MultiState st;
   int result = 0;
   if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
+  // With the screen on, the counts stand on row 22 in cyan; with it off, the
+  // line is rewritten in place at the saved cursor position.
+  CounterLine counter = ctx.run.show_screen
+                            ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
+                            : CounterLine("\033[uLUMO [ ", " ]");
 
   for (;;) {
     ++n.read;
@@ -188,7 +175,7 @@ int convert(Context& ctx) {
       break;
     }
     if (st.rel_line > 0) ++st.rel_line;
-    show_counts(ctx, n);
+    counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
     int fatal = ctx.def.sw.multi ? handle_multi(ctx, n, st) : handle_single(ctx, n);
     if (fatal == 0 && ctx.out_fp.failed()) {

@@ -15,9 +15,22 @@ namespace lumo {
 // Clears the record state: ibp 0, every letter without item, every outlen 0.
 void reset_record(Context& ctx);
 
+// Prints the report of a full item buffer while item ip is being made.
+void overflow_report(Context& ctx, int ip);
+
 // Appends byte c to item ip's text; 1 (after the overflow report) when the
 // item buffer is full.
-[[nodiscard]] int put_item_char(Context& ctx, int ip, char c);
+[[nodiscard]] inline int put_item_char(Context& ctx, int ip, char c) {
+  ItemDef& it = ctx.def.item_def[ip];
+  const int at = ctx.rec.ibp + it.outlen;
+  if (at >= ITEM_BUF_SIZE) {
+    overflow_report(ctx, ip);
+    return 1;
+  }
+  ctx.rec.item_buf[at] = c;
+  ++it.outlen;
+  return 0;
+}
 
 // Cuts item ip from line_buf at scan_pos (ctx.line_len tells the length of
 // the line as read), edits it and appends it to the item buffer.

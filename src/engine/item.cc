@@ -31,17 +31,6 @@ void dump(Context& ctx, const char* text) {
   ctx.con.put('\n');
 }
 
-void overflow_report(Context& ctx, int ip) {
-  RecordState& rec = ctx.rec;
-  locate(ctx.con, 24, 1);
-  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
-  ctx.con.puts(msg::MSG_OVERFLOW);
-  rec.item_buf[ITEM_BUF_SIZE] = '\0';
-  debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
-             ctx.def.item_def[ip].outlen);
-  dump(ctx, rec.item_buf);
-}
-
 void input_edit_report(Context& ctx, int ip) {
   locate(ctx.con, 24, 1);
   ctx.con.puts(msg::HDR_INPUT_EDIT);
@@ -184,16 +173,15 @@ int cut_to_term(Context& ctx, int ip, int limit) {
 
 }  // namespace
 
-int put_item_char(Context& ctx, int ip, char c) {
-  ItemDef& it = ctx.def.item_def[ip];
-  const int at = ctx.rec.ibp + it.outlen;
-  if (at >= ITEM_BUF_SIZE) {
-    overflow_report(ctx, ip);
-    return 1;
-  }
-  ctx.rec.item_buf[at] = c;
-  ++it.outlen;
-  return 0;
+void overflow_report(Context& ctx, int ip) {
+  RecordState& rec = ctx.rec;
+  locate(ctx.con, 24, 1);
+  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
+  ctx.con.puts(msg::MSG_OVERFLOW);
+  rec.item_buf[ITEM_BUF_SIZE] = '\0';
+  debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
+             ctx.def.item_def[ip].outlen);
+  dump(ctx, rec.item_buf);
 }
 
 int cut_item(Context& ctx, int ip) {

@@ -26,8 +26,9 @@ void write_field(Context& ctx, int k, char sep) {
       }
       while (n > 0 && p[n - 1] == ' ') --n;
     }
-    // The text ends at a NUL; a line feed in it reaches the file as CR LF.
-    n = static_cast<int>(strnlen(p, static_cast<std::size_t>(n)));
+    // The text ends at a NUL (only a DAM record can bring one in); a line
+    // feed in it reaches the file as CR LF.
+    if (ctx.def.sw.dam) n = static_cast<int>(strnlen(p, static_cast<std::size_t>(n)));
     out.put(p, static_cast<std::size_t>(n));
   }
   out.put('"');

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace lumo {
@@ -24,7 +25,7 @@ class Console {
       spill(p, n);
       return;
     }
-    for (std::size_t i = 0; i < n; ++i) buf_[len_ + i] = p[i];
+    std::memcpy(buf_ + len_, p, n);
     len_ += n;
   }
   void puts(const char* s);

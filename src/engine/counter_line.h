@@ -1,0 +1,98 @@
+// The Read/Write/Error counter line, printed for every unit. It is kept as
+// a ready line whose digits are updated in place: Read grows by one per unit
+// and the other two change seldom, so a unit costs a few byte stores and one
+// copy into the console buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/console.h"
+
+namespace lumo {
+
+class CounterLine {
+ public:
+  // prefix and suffix stand around "Read:%5d ][ Write:%5d ][ Error:%5d".
+  CounterLine(const char* prefix, const char* suffix) : prefix_(prefix), suffix_(suffix) {
+    rebuild();
+  }
+
+  void show(Console& con, int64_t read, int64_t write, int64_t error) {
+    set(0, read);
+    set(1, write);
+    set(2, error);
+    con.write(buf_, static_cast<std::size_t>(len_));
+  }
+
+ private:
+  void set(int i, int64_t v) {
+    if (v == val_[i]) return;
+    if (v == val_[i] + 1 && v > 0 && increment(i)) {
+      val_[i] = v;
+      return;
+    }
+    val_[i] = v;
+    char digits[24];
+    const int n = format_int(digits, v);
+    if (n > width_[i]) {
+      rebuild();
+      return;
+    }
+    char* f = buf_ + start_[i];
+    std::memset(f, ' ', static_cast<std::size_t>(width_[i] - n));
+    std::memcpy(f + width_[i] - n, digits, static_cast<std::size_t>(n));
+  }
+
+  // Adds one to the digits of field i; false when they need another column.
+  bool increment(int i) {
+    char* f = buf_ + start_[i];
+    for (int p = width_[i] - 1; p >= 0; --p) {
+      if (f[p] == '9') {
+        f[p] = '0';
+        continue;
+      }
+      if (f[p] == ' ') {
+        f[p] = '1';
+        return true;
+      }
+      ++f[p];
+      return true;
+    }
+    return false;
+  }
+
+  void add(const char* s) {
+    const std::size_t n = std::strlen(s);
+    std::memcpy(buf_ + len_, s, n);
+    len_ += static_cast<int>(n);
+  }
+
+  // Lays the whole line out anew from the values.
+  void rebuild() {
+    static const char* const labels[] = {"Read:", " ][ Write:", " ][ Error:"};
+    len_ = 0;
+    add(prefix_);
+    for (int i = 0; i < 3; ++i) {
+      add(labels[i]);
+      char digits[24];
+      const int n = format_int(digits, val_[i]);
+      width_[i] = n > 5 ? n : 5;
+      start_[i] = len_;
+      std::memset(buf_ + len_, ' ', static_cast<std::size_t>(width_[i] - n));
+      std::memcpy(buf_ + len_ + width_[i] - n, digits, static_cast<std::size_t>(n));
+      len_ += width_[i];
+    }
+    add(suffix_);
+  }
+
+  const char* prefix_;
+  const char* suffix_;
+  char buf_[160];
+  int len_ = 0;
+  int start_[3] = {};
+  int width_[3] = {};
+  int64_t val_[3] = {};
+};
+
+}  // namespace lumo
