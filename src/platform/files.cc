@@ -21,14 +21,27 @@ FileId id_of(const struct stat& st) {
 
 }  // namespace
 
-FileId file_id(const char* path) {
+FileId file_id(const char* path, MemFs* fs) {
+  if (fs != nullptr) {
+    FileId id;
+    id.ino = fs->index_of(fs->find(path));
+    id.valid = id.ino != 0;
+    return id;
+  }
   struct stat st;
   if (::stat(path, &st) != 0) return {};
   return id_of(st);
 }
 
-bool TextReader::open(const char* path) {
+bool TextReader::open(const char* path, MemFs* fs) {
   close();
+  if (fs != nullptr) {
+    MemFs::File* f = fs->find(path);
+    if (f == nullptr || f->is_dir) return false;
+    open_memory(f->data.data(), f->data.size());
+    id_ = file_id(path, fs);
+    return true;
+  }
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -195,8 +208,19 @@ int RecordReader::read_at(int64_t off, char* dst, int n) {
   return static_cast<int>(k);
 }
 
-bool TextWriter::open(const char* path, int flags) {
+bool TextWriter::open(const char* path, int flags, MemFs* fs) {
   close();
+  if (fs != nullptr) {
+    MemFs::File* f = fs->find(path);
+    if (f != nullptr && f->is_dir) return false;
+    if (f == nullptr) f = &fs->add(path);
+    if (flags & O_TRUNC) f->data.clear();
+    sink_ = &f->data;
+    fs_ = fs;
+    failed_ = false;
+    len_ = 0;
+    return true;
+  }
   fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   failed_ = false;
   len_ = 0;
@@ -229,6 +253,11 @@ bool TextWriter::flush() {
   const char* p = buf_;
   std::size_t n = len_;
   len_ = 0;
+  if (sink_ != nullptr) {
+    if (n > 0 && fs_->full) failed_ = true;
+    if (!failed_) sink_->append(p, n);
+    return !failed_;
+  }
   while (n > 0 && !failed_) {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -243,6 +272,11 @@ bool TextWriter::flush() {
 }
 
 bool TextWriter::close() {
+  if (sink_ != nullptr) {
+    flush();
+    sink_ = nullptr;
+    return !failed_;
+  }
   if (fd_ < 0) return !failed_;
   flush();
   if (::close(fd_) != 0) failed_ = true;

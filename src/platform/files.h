@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/memfs.h"
 
 namespace lumo {
 
@@ -18,8 +21,9 @@ struct FileId {
   bool same(const FileId& o) const { return valid && o.valid && dev == o.dev && ino == o.ino; }
 };
 
-// Identity of the file at path; invalid when it does not exist.
-FileId file_id(const char* path);
+// Identity of the file at path; invalid when it does not exist. With fs, the
+// name is looked up there instead of on the disk.
+FileId file_id(const char* path, MemFs* fs = nullptr);
 
 // Reads a file in text mode: a CR LF pair is delivered as one "\n", a lone
 // CR as it is, and a Ctrl-Z byte (0x1A) ends the data.
@@ -31,7 +35,7 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // False when the file is missing, unreadable or a directory.
-  bool open(const char* path);
+  bool open(const char* path, MemFs* fs = nullptr);
   // Reads from memory instead of a file (tests, fuzzers); data must outlive
   // the reader.
   void open_memory(const char* data, std::size_t len);
@@ -98,8 +102,8 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   // flags as for open(2) (O_APPEND or O_TRUNC); false when it cannot be opened.
-  bool open(const char* path, int flags);
-  bool is_open() const { return fd_ >= 0; }
+  bool open(const char* path, int flags, MemFs* fs = nullptr);
+  bool is_open() const { return fd_ >= 0 || sink_ != nullptr; }
   // Text in byte-exact form: the bytes go out as they are, "\n" as CR LF.
   void put(const char* p, std::size_t n);
   void put(char c) {
@@ -114,6 +118,8 @@ class TextWriter {
 
  private:
   int fd_ = -1;
+  std::string* sink_ = nullptr;  // a file in memory
+  MemFs* fs_ = nullptr;
   bool failed_ = false;
   std::size_t len_ = 0;
   char buf_[1 << 16];

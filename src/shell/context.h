@@ -48,6 +48,7 @@ struct Context : LineState {
   RecordReader dam_fp; // the text file, DAM input
   TextWriter out_fp;   // the Q8 file
   FileId def_id;       // which file the definition was read from
+  MemFs* fs = nullptr; // files in memory instead of the disk (tests, fuzzers)
 };
 
 // Prints a failure: its header, then the message formatted as printf does.

@@ -121,12 +121,17 @@ namespace {
 // conversion. Returns the exit status.
 int open_and_convert(Context& ctx) {
   RunSettings& run = ctx.run;
-  if (!ctx.txt_fp.open(run.txt_path)) {
+  if (!ctx.txt_fp.open(run.txt_path, ctx.fs)) {
     report(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
     return 1;
   }
   if (ctx.def.sw.dam) {
-    ctx.dam_fp.attach(ctx.txt_fp.fd());
+    if (ctx.fs != nullptr) {
+      const MemFs::File* f = ctx.fs->find(run.txt_path);
+      ctx.dam_fp.open_memory(f->data.data(), f->data.size());
+    } else {
+      ctx.dam_fp.attach(ctx.txt_fp.fd());
+    }
     const int64_t size = ctx.dam_fp.size();
     run.fsiz = size > 0 ? size / ctx.def.sw.lrl : 0;
     if (run.fsiz == 0) {
@@ -135,17 +140,17 @@ int open_and_convert(Context& ctx) {
     }
   }
   // Emptying the Q8 file must never empty an input.
-  const FileId out_id = file_id(run.out_path);
+  const FileId out_id = file_id(run.out_path, ctx.fs);
   if (out_id.same(ctx.txt_fp.id()) || out_id.same(ctx.def_id)) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
     return 1;
   }
-  if (!ctx.out_fp.open(run.out_path, O_APPEND)) {
+  if (!ctx.out_fp.open(run.out_path, O_APPEND, ctx.fs)) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
     return 1;
   }
   ctx.out_fp.close();
-  if (!ctx.out_fp.open(run.out_path, O_TRUNC)) {
+  if (!ctx.out_fp.open(run.out_path, O_TRUNC, ctx.fs)) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
     return 1;
   }

@@ -41,7 +41,7 @@ void write_file(const fs::path& path, const std::string& content) {
   out << content;
 }
 
-class LargeInput : public ::testing::Test {
+class large_input : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string templ = (fs::temp_directory_path() / "lumo_large_XXXXXX").string();
@@ -124,7 +124,7 @@ std::string five_digits(int n) {
 // Single-line records: 40000 lines, every line numbered 500 modulo 1000 too
 // short (40 of them). The counter line before the last line shows Read 40000,
 // Write 39959 and Error 40; the Q8 file holds 39960 lines.
-TEST_F(LargeInput, SingleLineCountsPast32767) {
+TEST_F(large_input, SingleLineCountsPast32767) {
   write_file(dir_ / "conv.lmd",
              "WIC: 2\r\nRECDEF\r\nRC:!\r\na: 0, 5\r\nb: 1, 5\r\nENDREC\r\n");
   std::string text;
@@ -156,7 +156,7 @@ TEST_F(LargeInput, SingleLineCountsPast32767) {
 // One multi-line record spans 35000 lines: RD 32767 takes line 32767 of the
 // record. A second record begins at file line 35001; its line 32767 would lie
 // past the end of the file, so its b stays empty.
-TEST_F(LargeInput, MultiLineRecordOfMoreThan32767Lines) {
+TEST_F(large_input, MultiLineRecordOfMoreThan32767Lines) {
   write_file(dir_ / "conv.lmd",
              "WIC: 2\r\nRECDEF\r\nRC: 1,H\r\na: 0, 5\r\nRD: 32767\r\nb: 0, 6\r\nENDREC\r\n");
   std::string text;
