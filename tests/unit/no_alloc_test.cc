@@ -1,0 +1,91 @@
+// A conversion allocates nothing: every buffer is fixed and made before it
+// starts. Counted over a whole run of a few thousand records of each type.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "definition/load_def.h"
+#include "engine/engine.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  ++allocations;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace lumo {
+namespace {
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/lumo-alloc-XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+long allocations_in_conversion(const std::string& def, const std::string& text, bool screen) {
+  const std::string dir = temp_dir();
+  std::ofstream(dir + "/conv.lmd", std::ios::binary) << def;
+  std::ofstream(dir + "/data.txt", std::ios::binary) << text;
+  int null_fd = ::open("/dev/null", O_WRONLY);
+  Console con(null_fd);
+  auto ctx = std::make_unique<Context>(con);
+  EXPECT_TRUE(ctx->def_fp.open((dir + "/conv.lmd").c_str()));
+  ctx->run.show_screen = screen ? 1 : 0;
+  EXPECT_EQ(load_def(*ctx), 0);
+  EXPECT_TRUE(ctx->txt_fp.open((dir + "/data.txt").c_str()));
+  if (ctx->def.sw.dam) {
+    ctx->dam_fp.attach(ctx->txt_fp.fd());
+    ctx->run.fsiz = ctx->dam_fp.size() / ctx->def.sw.lrl;
+  }
+  EXPECT_TRUE(ctx->out_fp.open((dir + "/data.q8").c_str(), O_TRUNC));
+  const long before = allocations.load();
+  EXPECT_EQ(convert(*ctx), 0);
+  const long during = allocations.load() - before;
+  ctx->out_fp.close();
+  ctx->txt_fp.close();
+  con.flush();
+  ::close(null_fd);
+  std::string cmd = "rm -rf " + dir;
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return during;
+}
+
+TEST(Conversion, AllocatesNothing) {
+  std::string lines, multi, dam;
+  for (int i = 0; i < 5000; ++i) {
+    lines += "X" + std::to_string(10000 + i) + "  12Tokyo, Japan/x\r\n";
+    multi += "H" + std::to_string(10000 + i) + "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n";
+    dam += std::string("NAME") + std::to_string(10000 + i) + std::string("\x01\x02\x03\x04\r\n\x1a", 8);
+  }
+  EXPECT_EQ(allocations_in_conversion(
+                "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\n"
+                "ENDREC\nCASEDEF\nCASE:a = ?1\n  MV, b, \"0000\"\n  SW, c, d\nCASE:a > X14000\n"
+                "  PS\nENDCASE\n",
+                lines, false),
+            0);
+  EXPECT_EQ(allocations_in_conversion(
+                "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
+                "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n",
+                multi, true),
+            0);
+  EXPECT_EQ(allocations_in_conversion(
+                "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
+                dam, false),
+            0);
+}
+
+}  // namespace
+}  // namespace lumo
