@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default
+# 60), seeded from the examples and the end-to-end cases. Fails on a finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is missing; install it with: sudo apt-get install clang libclang-rt-dev" >&2
+  exit 2
+fi
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMO_FUZZ=ON \
+  -DLUMO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target fuzz_def fuzz_run fuzz_args
+
+seeds=build-fuzz/seeds
+rm -rf "$seeds" && mkdir -p "$seeds"/{def,run,args}
+# Each case's definition and text file, as they stand in the case (escapes
+# unexpanded: close enough for a seed).
+n=0
+for c in tests/e2e/cases/*.case; do
+  def=$(awk '/^--- /{p=($2=="file" && $3 ~ /\.lmd$/)} p && !/^--- /' "$c")
+  txt=$(awk '/^--- /{p=($2=="file" && $3 !~ /\.lmd$/)} p && !/^--- /' "$c")
+  n=$((n + 1))
+  printf '%s\n' "$def" > "$seeds/def/$n"
+  { printf '\001'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/$n"
+done
+for f in examples/*.lmd; do cp "$f" "$seeds/def/"; done
+printf 'data' > "$seeds/args/1"
+printf -- '-n\0-d=conv\0data\0out.csv' > "$seeds/args/2"
+printf -- '/N\0-D=x.lmd\0a.b.c' > "$seeds/args/3"
+
+status=0
+for target in def run args; do
+  corpus=build-fuzz/corpus-$target
+  mkdir -p "$corpus"
+  dict=()
+  [ "$target" != args ] && dict=(-dict=fuzz/lumo.dict)
+  echo "fuzz: $target for ${seconds}s"
+  if ! build-fuzz/fuzz_$target "$corpus" "$seeds/$target" "${dict[@]}" \
+      -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/crash-$target- \
+      > "build-fuzz/fuzz-$target.log" 2>&1; then
+    echo "fuzz: $target found a fault; see build-fuzz/fuzz-$target.log" >&2
+    tail -40 "build-fuzz/fuzz-$target.log" >&2
+    status=1
+  fi
+done
+exit $status
