@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds lumo and all tests twice, plainly and with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test in both builds.
+# UndefinedBehaviorSanitizer, and runs every test in both builds; then the
+# very-large-input checks and the fuzz targets (FUZZ_SECONDS each, default
+# 60; FUZZ_SECONDS=0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prereqs.sh
@@ -14,4 +16,10 @@ for variant in build build-asan; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$variant" -j "$jobs" --output-on-failure
 done
-echo "lumo: all tests passed (plain and sanitized builds)"
+echo "lumo: very large inputs"
+tests/large/run.sh build
+if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
+  echo "lumo: fuzzing"
+  fuzz/run.sh
+fi
+echo "lumo: all tests passed"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Very large inputs, a pipe that closes and a closed standard output: the
+# counts never wrap, records past 2 GiB and 4 GiB come out right, memory
+# stays flat, and the Q8 file is complete whatever happens to the console.
+# Usage: tests/large/run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+lumo=$build/lumo
+maxrss=$build/lumo_maxrss
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-large-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail=0
+check() {  # check WHAT EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: expected [$2], got [$3]"
+    fail=1
+  fi
+}
+last_counter() { tr '\033' '\n' | grep 'LUMO \[' | tail -1; }
+
+# 1. Line input, 150000 records; every 7th line too short.
+printf 'WIC: 2\nRECDEF\nRC:!\na: 0, 7\nb: 1, 5, zzzzn\nENDREC\n' > lines.lmd
+awk 'BEGIN { for (i = 1; i <= 150000; i++) {
+  if (i % 7 == 0) printf "short\r\n"; else printf "L%06d %05d\r\n", i, i % 100000 } }' > lines.txt
+out=$("$lumo" -n -d=lines lines.txt | last_counter)
+check "150000 lines: last counter" "[uLUMO [ Read:150000 ][ Write:128571 ][ Error:21428 ]" "$out"
+check "150000 lines: Q8 lines" 128572 "$(wc -l < lines.q8)"
+check "150000 lines: last Q8 line" "$(printf '"L150000","50000"\r')" "$(tail -1 lines.q8)"
+check "150000 lines: line past 65535" "$(printf '"L076486","76486"\r')" "$(sed -n 65560p lines.q8)"
+
+# 2. DAM records beyond 2 GiB and 4 GiB in a sparse file of 4.5 GB.
+lrl=1000
+size=4500000000
+truncate -s $size big.dat
+put_record() {  # put_record N TEXT: record N (from 1) begins with TEXT
+  printf '%s' "$2" | dd of=big.dat bs=1 seek=$(( (($1) - 1) * lrl )) conv=notrunc status=none
+}
+n1=2147485  # offset 2147484000, past 2 GiB
+n2=4294969  # offset 4294968000, past 4 GiB
+n3=$(( size / lrl ))
+put_record $n1 "PAST-2GIB"
+put_record $n2 "PAST-4GIB"
+put_record $n3 "LAST-REC"
+printf 'DAM: +\nLRL: 1000\nWIC: 1\nRECDEF\nRC:!\na: 0, 9\nENDREC\n' > big.lmd
+out=$("$lumo" -n -d=big big.dat | last_counter)
+check "DAM 4.5 GB: last counter" "[uLUMO [ Read:$n3 ][ Write:$((n3 - 1)) ][ Error:    0 ]" "$out"
+check "DAM: record past 2 GiB" "$(printf '"PAST-2GIB"\r')" "$(sed -n "${n1}p" big.q8)"
+check "DAM: record past 4 GiB" "$(printf '"PAST-4GIB"\r')" "$(sed -n "${n2}p" big.q8)"
+check "DAM: last record" "$(printf '"LAST-REC"\r')" "$(tail -1 big.q8)"
+rm -f big.dat big.q8
+
+# 3. Memory stays flat: 10000 lines against 1000000 lines.
+printf 'WIC: 3\nSPL: +\nRECDEF\nRC:!\na: 0, 8\nb: 0, 6, zzzzzn\nc: 0,"/"\nENDREC\n' > mem.lmd
+awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > small.txt
+awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "N%07d%06d a/b/c\r\n", i, i % 1000000 }' > large.txt
+read -r small_kb small_status < <("$maxrss" "$lumo" -n -d=mem small.txt)
+read -r large_kb large_status < <("$maxrss" "$lumo" -n -d=mem large.txt)
+echo "peak resident size: ${small_kb} KiB for 10000 lines, ${large_kb} KiB for 1000000 lines"
+check "memory: exit statuses" "0 0" "$small_status $large_status"
+if [ $(( large_kb - small_kb )) -gt 1024 ]; then
+  echo "FAIL memory grows with the input: ${small_kb} KiB -> ${large_kb} KiB"
+  fail=1
+else
+  echo "ok   memory flat"
+fi
+check "1000000 lines: Q8 lines" 1000000 "$(wc -l < large.q8)"
+
+# 4. The console is only a display: a pipe closed early or a closed standard
+# output cuts nothing short.
+cp large.q8 expected.q8
+set +e
+"$lumo" -n -d=mem large.txt | head -c 10 > /dev/null
+status=${PIPESTATUS[0]}
+set -e
+check "broken pipe: status" 0 "$status"
+check "broken pipe: Q8 complete" "" "$(cmp large.q8 expected.q8 2>&1)"
+rm -f large.q8
+set +e
+"$lumo" -n -d=mem large.txt >&-
+status=$?
+set -e
+check "closed stdout: status" 0 "$status"
+check "closed stdout: Q8 complete" "" "$(cmp large.q8 expected.q8 2>&1)"
+
+exit $fail
