@@ -39,9 +39,10 @@ void input_edit_report(Context& ctx, int ip) {
   dump(ctx, ctx.line_buf);
 }
 
-// The len bytes at p as an integer, lowest byte first, in decimal; replaces
-// the item's text. 1 when len is no integer size or the text does not fit.
-int binary_convert(Context& ctx, int ip, const unsigned char* p, int len, bool is_unsigned) {
+// The len bytes at p as an integer, lowest byte first, in decimal into
+// text (12 bytes). Returns the text's length, or -1 when len is no integer
+// size.
+int binary_text(char* text, const unsigned char* p, int len, bool is_unsigned) {
   int64_t v;
   switch (len) {
     case 1:
@@ -59,27 +60,37 @@ int binary_convert(Context& ctx, int ip, const unsigned char* p, int len, bool i
       break;
     }
     default:
-      return 1;
+      return -1;
   }
-  char text[24];
-  int n = format_int(text, v);
-  ctx.def.item_def[ip].outlen = 0;
-  for (int i = 0; i < n; ++i)
-    if (put_item_char(ctx, ip, text[i]) != 0) return 1;
-  return 0;
+  return format_int(text, v);
 }
 
-// Edits the len source bytes at src through the item's format string.
+// Edits the len source bytes at src through the item's format string. The
+// text is built at the item's place in the buffer through local counters,
+// and its length stored when the edit ends.
 int edit_form(Context& ctx, int ip, const char* src) {
-  const ItemDef& it = ctx.def.item_def[ip];
+  ItemDef& it = ctx.def.item_def[ip];
   const char* form = it.form;
   const int len = it.len;
   const auto* raw = reinterpret_cast<const unsigned char*>(src);
+  char* dst = ctx.rec.item_buf + ctx.rec.ibp;
+  const int room = ITEM_BUF_SIZE - ctx.rec.ibp;
+  int n = 0;
+  // Appends c; false (after the overflow report) when the buffer is full.
+  auto put = [&](char c) {
+    if (n >= room) {
+      it.outlen = static_cast<int16_t>(n);
+      overflow_report(ctx, ip);
+      return false;
+    }
+    dst[n++] = c;
+    return true;
+  };
   int j = 0;
   bool digit_seen = false;
-  for (int f = 0; form[f] != '\0'; ++f) {
+  bool ok = true;
+  for (int f = 0; ok && form[f] != '\0'; ++f) {
     const char fc = form[f];
-    int r = 0;
     switch (fc) {
       case '$':
         digit_seen = false;
@@ -87,34 +98,43 @@ int edit_form(Context& ctx, int ip, const char* src) {
         break;
       case 'x':
         digit_seen = false;
-        if (j < len) r = put_item_char(ctx, ip, src[j++]);
+        if (j < len) ok = put(src[j++]);
         break;
       case 'n':
       case 'z':
         if (j < len) {
           const char c = src[j++];
           if (!digit_seen && (c == ' ' || (fc == 'z' && c == '0'))) {
-            r = put_item_char(ctx, ip, fc == 'z' ? ' ' : '0');
+            ok = put(fc == 'z' ? ' ' : '0');
           } else if (is_digit(c) || c == '.') {
-            r = put_item_char(ctx, ip, c);
+            ok = put(c);
             digit_seen = true;
           }
         }
         break;
       case 'b':
-        if (form[1] != 'u') r = binary_convert(ctx, ip, raw, len, false);
+      case 'u': {
+        // "b" followed by "u" leaves the conversion to the "u".
+        if (fc == 'b' && form[1] == 'u') break;
+        char text[24];
+        const int k = binary_text(text, raw, len, fc == 'u');
+        if (k < 0) {
+          it.outlen = static_cast<int16_t>(n);
+          return 1;
+        }
+        // The decimal text replaces whatever the item held so far.
+        n = 0;
+        for (int i = 0; ok && i < k; ++i) ok = put(text[i]);
         break;
-      case 'u':
-        r = binary_convert(ctx, ip, raw, len, true);
-        break;
+      }
       default:  // a literal
         digit_seen = false;
-        r = put_item_char(ctx, ip, fc);
+        ok = put(fc);
         break;
     }
-    if (r != 0) return 1;
   }
-  return 0;
+  it.outlen = static_cast<int16_t>(n);
+  return ok ? 0 : 1;
 }
 
 // Appends n bytes to item ip's text: in one piece when they fit, else byte

@@ -9,30 +9,64 @@ namespace lumo {
 
 namespace {
 
-void write_field(Context& ctx, int k, char sep) {
-  TextWriter& out = ctx.out_fp;
+// The text of field k: its bytes after trimming, before the NUL rule.
+// Empty when the letter has no item or the item no text.
+struct Field {
+  const char* p = nullptr;
+  int n = 0;
+};
+
+Field field_text(const Context& ctx, int k) {
   const int m = ctx.rec.seq_map[k];
-  out.put('"');
-  if (m != NO_ITEM && ctx.def.item_def[m].outlen > 0) {
-    const ItemDef& it = ctx.def.item_def[m];
-    const char* p = ctx.rec.item_buf + it.out;
-    int n = it.outlen;
-    const uint8_t mode = ctx.def.sw.spc_mode;
-    if (mode == 1 || (mode == 2 && it.form[0] == '\0')) {
-      // Only 0x20 counts as a blank here.
-      while (n > 0 && *p == ' ') {
-        ++p;
-        --n;
-      }
-      while (n > 0 && p[n - 1] == ' ') --n;
+  if (m == NO_ITEM) return {};
+  const ItemDef& it = ctx.def.item_def[m];
+  Field f{ctx.rec.item_buf + it.out, it.outlen};
+  const uint8_t mode = ctx.def.sw.spc_mode;
+  if (f.n > 0 && (mode == 1 || (mode == 2 && it.form[0] == '\0'))) {
+    // Only 0x20 counts as a blank here.
+    while (f.n > 0 && *f.p == ' ') {
+      ++f.p;
+      --f.n;
     }
-    // The text ends at a NUL (only a DAM record can bring one in); a line
-    // feed in it reaches the file as CR LF.
-    if (ctx.def.sw.dam) n = static_cast<int>(strnlen(p, static_cast<std::size_t>(n)));
-    out.put(p, static_cast<std::size_t>(n));
+    while (f.n > 0 && f.p[f.n - 1] == ' ') --f.n;
   }
-  out.put('"');
-  out.put(sep);
+  return f;
+}
+
+// A DAM record can bring NUL bytes and line feeds into the items: a field
+// ends at its first NUL, and a line feed in it reaches the file as CR LF.
+void write_fields_translated(Context& ctx, int wic) {
+  TextWriter& out = ctx.out_fp;
+  for (int k = 0; k < wic; ++k) {
+    Field f = field_text(ctx, k);
+    out.put('"');
+    if (f.n > 0) out.put(f.p, strnlen(f.p, static_cast<std::size_t>(f.n)));
+    out.put('"');
+    out.put(k + 1 < wic ? ',' : '\n');
+  }
+}
+
+// Items cut from lines hold neither a NUL nor a line feed (the line ends at
+// both), so their fields go out as they are, straight into the buffer.
+void write_fields_plain(Context& ctx, int wic) {
+  Field fields[26];
+  std::size_t need = 2;
+  for (int k = 0; k < wic; ++k) {
+    fields[k] = field_text(ctx, k);
+    need += 3 + static_cast<std::size_t>(fields[k].n);
+  }
+  char* const start = ctx.out_fp.reserve(need);
+  char* w = start;
+  for (int k = 0; k < wic; ++k) {
+    *w++ = '"';
+    if (fields[k].n > 0) std::memcpy(w, fields[k].p, static_cast<std::size_t>(fields[k].n));
+    w += fields[k].n;
+    *w++ = '"';
+    *w++ = ',';
+  }
+  w[-1] = '\r';
+  *w++ = '\n';
+  ctx.out_fp.commit(static_cast<std::size_t>(w - start));
 }
 
 }  // namespace
@@ -51,9 +85,14 @@ int write_record(Context& ctx) {
   if (ctx.run.show_screen)
     for (int ip = 0; ip <= 10; ++ip) show_item(ctx, ip);
   const int wic = ctx.def.sw.wic;
-  for (int k = 0; k < wic; ++k) write_field(ctx, k, k + 1 < wic ? ',' : '\n');
-  // A definition without "WIC:" writes each record as an empty line.
-  if (wic == 0) ctx.out_fp.put('\n');
+  if (wic == 0) {
+    // A definition without "WIC:" writes each record as an empty line.
+    ctx.out_fp.put('\n');
+  } else if (ctx.def.sw.dam) {
+    write_fields_translated(ctx, wic);
+  } else {
+    write_fields_plain(ctx, wic);
+  }
   reset_record(ctx);
   return 0;
 }

@@ -111,6 +111,13 @@ class TextWriter {
     if (c == '\n') buf_[len_++] = '\r';
     buf_[len_++] = c;
   }
+  // Room for n more bytes, written as they are (no line-end translation),
+  // then commit(k) for the k bytes written; n must not exceed 64 KiB.
+  char* reserve(std::size_t n) {
+    if (len_ + n > sizeof buf_) flush();
+    return buf_ + len_;
+  }
+  void commit(std::size_t n) { len_ += n; }
   bool failed() const { return failed_; }
   bool flush();
   // Flushes and closes; true when every byte was written and the close went well.
