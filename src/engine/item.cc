@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/bytes.h"
 #include "screen/ansi.h"
 #include "shell/messages.h"
 
@@ -67,7 +68,9 @@ int binary_text(char* text, const unsigned char* p, int len, bool is_unsigned) {
 
 // Edits the len source bytes at src through the item's format string. The
 // text is built at the item's place in the buffer through local counters,
-// and its length stored when the edit ends.
+// and its length stored when the edit ends. Checked is false when the buffer
+// has room for the longest text a format can make, so no append can fail.
+template <bool Checked>
 int edit_form(Context& ctx, int ip, const char* src) {
   ItemDef& it = ctx.def.item_def[ip];
   const char* form = it.form;
@@ -78,7 +81,7 @@ int edit_form(Context& ctx, int ip, const char* src) {
   int n = 0;
   // Appends c; false (after the overflow report) when the buffer is full.
   auto put = [&](char c) {
-    if (n >= room) {
+    if (Checked && n >= room) {
       it.outlen = static_cast<int16_t>(n);
       overflow_report(ctx, ip);
       return false;
@@ -143,7 +146,7 @@ int append_bytes(Context& ctx, int ip, const char* p, int n) {
   ItemDef& it = ctx.def.item_def[ip];
   const int at = ctx.rec.ibp + it.outlen;
   if (at + n <= ITEM_BUF_SIZE) {
-    std::memcpy(ctx.rec.item_buf + at, p, static_cast<std::size_t>(n));
+    copy_bytes(ctx.rec.item_buf + at, p, static_cast<std::size_t>(n));
     it.outlen = static_cast<int16_t>(it.outlen + n);
     return 0;
   }
@@ -228,7 +231,7 @@ int cut_item(Context& ctx, int ip) {
   switch (it.kind) {
     case ITEM_FIXED:
       if (ctx.rec.ibp + it.len <= ITEM_BUF_SIZE) {
-        std::memcpy(ctx.rec.item_buf + ctx.rec.ibp, src, static_cast<std::size_t>(it.len));
+        copy_bytes(ctx.rec.item_buf + ctx.rec.ibp, src, static_cast<std::size_t>(it.len));
         it.outlen = it.len;
       } else {
         // Every byte is offered, also after a failed one.
@@ -237,7 +240,10 @@ int cut_item(Context& ctx, int ip) {
       ctx.scan_pos += it.len;
       break;
     case ITEM_FORM:
-      result = edit_form(ctx, ip, src);
+      // A format makes at most one byte per character, or a decimal text of
+      // up to 11 bytes in place of what it made before.
+      result = ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12 ? edit_form<false>(ctx, ip, src)
+                                                            : edit_form<true>(ctx, ip, src);
       ctx.scan_pos += it.len;
       break;
     default:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/bytes.h"
 #include "screen/screen.h"
 
 namespace lumo {
@@ -12,13 +13,13 @@ namespace {
 // The text of field k: its bytes after trimming, before the NUL rule.
 // Empty when the letter has no item or the item no text.
 struct Field {
-  const char* p = nullptr;
-  int n = 0;
+  const char* p;
+  int n;
 };
 
 Field field_text(const Context& ctx, int k) {
   const int m = ctx.rec.seq_map[k];
-  if (m == NO_ITEM) return {};
+  if (m == NO_ITEM) return {nullptr, 0};
   const ItemDef& it = ctx.def.item_def[m];
   Field f{ctx.rec.item_buf + it.out, it.outlen};
   const uint8_t mode = ctx.def.sw.spc_mode;
@@ -49,7 +50,7 @@ void write_fields_translated(Context& ctx, int wic) {
 // Items cut from lines hold neither a NUL nor a line feed (the line ends at
 // both), so their fields go out as they are, straight into the buffer.
 void write_fields_plain(Context& ctx, int wic) {
-  Field fields[26];
+  Field fields[26];  // only the first wic are used
   std::size_t need = 2;
   for (int k = 0; k < wic; ++k) {
     fields[k] = field_text(ctx, k);
@@ -59,7 +60,7 @@ void write_fields_plain(Context& ctx, int wic) {
   char* w = start;
   for (int k = 0; k < wic; ++k) {
     *w++ = '"';
-    if (fields[k].n > 0) std::memcpy(w, fields[k].p, static_cast<std::size_t>(fields[k].n));
+    copy_bytes(w, fields[k].p, static_cast<std::size_t>(fields[k].n));
     w += fields[k].n;
     *w++ = '"';
     *w++ = ',';

@@ -7,9 +7,33 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumo {
 
 namespace {
+
+// Offset of the first line feed, CR or Ctrl-Z among the n bytes at p, or n.
+std::size_t special_byte(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, eof));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
+  return n;
+}
 
 FileId id_of(const struct stat& st) {
   FileId id;
@@ -115,20 +139,8 @@ int TextReader::read_line(char* dst, int cap) {
     std::size_t want = static_cast<std::size_t>(max - n);
     if (want > avail) want = avail;
     const char* p = buf_ + pos_;
-    std::size_t run = want;
-    bool at_lf = false;
-    if (const void* lf = std::memchr(p, '\n', run)) {
-      run = static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-      at_lf = true;
-    }
-    if (const void* cr = std::memchr(p, '\r', run)) {
-      run = static_cast<std::size_t>(static_cast<const char*>(cr) - p);
-      at_lf = false;
-    }
-    if (const void* z = std::memchr(p, '\x1a', run)) {
-      run = static_cast<std::size_t>(static_cast<const char*>(z) - p);
-      at_lf = false;
-    }
+    const std::size_t run = special_byte(p, want);
+    const bool at_lf = run < want && p[run] == '\n';
     std::memcpy(dst + n, p, run);
     n += static_cast<int>(run);
     pos_ += run;
