@@ -5,6 +5,7 @@
 
 #include "engine/counter_line.h"
 #include "engine/engine.h"
+#include "platform/signals.h"
 #include "screen/ansi.h"
 #include "shell/messages.h"
 
@@ -54,7 +55,7 @@ int cut_items(Context& ctx, int first, int last) {
 
 void fatal_write(Context& ctx) {
   locate(ctx.con, 24, 1);
-  report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
+  report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
 }
 
 // Reads the next unit into line_buf: 1 when there is one, 0 at the end,
@@ -65,7 +66,7 @@ int read_unit(Context& ctx, int64_t read_count) {
     int n = ctx.txt_fp.read_line(ctx.line_buf, 1000);
     if (n < 0) {
       locate(ctx.con, 24, 1);
-      report(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+      report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
       return -1;
     }
     if (n == 0) return 0;
@@ -78,7 +79,7 @@ int read_unit(Context& ctx, int64_t read_count) {
   const int64_t off = static_cast<int64_t>(sw.lrl) * (read_count - 1);
   if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) < 0) {
     locate(ctx.con, 24, 1);
-    report(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+    report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
     return -1;
   }
   ctx.line_buf[sw.lrl] = '\n';
@@ -167,8 +168,18 @@ int convert(Context& ctx) {
                             : CounterLine("\033[uLUMO [ ", " ]");
 
   for (;;) {
+    if (stop_requested) {
+      // Interrupted: the run ends here as after a fatal error.
+      locate(con, 24, 1);
+      result = 1;
+      break;
+    }
     ++n.read;
     int got = read_unit(ctx, n.read);
+    if (stop_requested) {
+      --n.read;
+      continue;  // the unit is dropped; the check above ends the run
+    }
     if (got <= 0) {
       if (got < 0) result = 1;
       --n.read;

@@ -36,7 +36,10 @@ void input_edit_report(Context& ctx, int ip) {
   locate(ctx.con, 24, 1);
   ctx.con.puts(msg::HDR_INPUT_EDIT);
   ctx.con.puts(msg::MSG_INPUT_EDIT);
-  debug_line(ctx, ip, ctx.line_len, ctx.scan_pos, ctx.def.item_def[ip].len);
+  // The length of the line as read, its line feed included; a DAM record is
+  // read as its lrl bytes and the line feed stored after them.
+  const int64_t buf = ctx.def.sw.dam ? ctx.def.sw.lrl + 1 : ctx.line_len;
+  debug_line(ctx, ip, buf, ctx.scan_pos, ctx.def.item_def[ip].len);
   dump(ctx, ctx.line_buf);
 }
 

@@ -1,13 +1,161 @@
 #include "platform/console.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lumo {
+
+namespace {
+
+constexpr char REPLACEMENT[] = "\xef\xbf\xbd";  // U+FFFD
+
+bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+
+// The default frame characters, each two columns wide on the console they
+// were made for: two box-drawing characters (or one and a blank) keep the
+// frame's columns, so the boxes still close.
+const char* frame_text(unsigned char lead, unsigned char trail) {
+  if (lead != 0x86) return nullptr;
+  switch (trail) {
+    case 0xa2: return "\xe2\x94\x80\xe2\x94\x80";  // horizontal line
+    case 0xa4: return "\xe2\x94\x82 ";               // vertical line
+    case 0xae: return "\xe2\x94\x8c\xe2\x94\x80";  // top-left corner
+    case 0xb2: return "\xe2\x94\x90 ";               // top-right corner
+    case 0xb6: return "\xe2\x94\x94\xe2\x94\x80";  // bottom-left corner
+    case 0xba: return "\xe2\x94\x98 ";               // bottom-right corner
+    default: return nullptr;
+  }
+}
+
+// UTF-8 of every Shift JIS character (code page 932), made once with the C
+// library's converter: 4 bytes a code, the first holding the length (0 for
+// a code that stands for no character).
+struct SjisTable {
+  unsigned char two[60][256][4] = {};   // lead bytes 0x81-0x9f, 0xe0-0xfc
+  unsigned char kana[64][4] = {};       // single bytes 0xa1-0xdf
+  SjisTable() {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    auto conv = [&](const char* in, std::size_t inlen, unsigned char* out) {
+      char src[2] = {in[0], inlen > 1 ? in[1] : '\0'};
+      char dst[8];
+      char* ip = src;
+      char* op = dst;
+      std::size_t il = inlen, ol = sizeof dst;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return;
+      const std::size_t n = sizeof dst - ol;
+      if (n == 0 || n > 3) return;
+      out[0] = static_cast<unsigned char>(n);
+      std::memcpy(out + 1, dst, n);
+    };
+    for (int l = 0; l < 60; ++l) {
+      const int lead = l < 31 ? 0x81 + l : 0xe0 + (l - 31);
+      for (int t = 0x40; t <= 0xfc; ++t) {
+        if (t == 0x7f) continue;
+        const char in[2] = {static_cast<char>(lead), static_cast<char>(t)};
+        conv(in, 2, two[l][t]);
+      }
+    }
+    for (int k = 0xa1; k <= 0xdf; ++k) {
+      const char in[1] = {static_cast<char>(k)};
+      conv(in, 1, kana[k - 0xa1]);
+    }
+    iconv_close(cd);
+  }
+};
+
+const SjisTable& sjis_table() {
+  static const SjisTable* table = new SjisTable();
+  return *table;
+}
+
+}  // namespace
+
+bool console_wants_utf8() {
+  const char* forced = std::getenv("LUMO_CONSOLE");
+  if (forced != nullptr && *forced != '\0') {
+    return std::strcmp(forced, "utf-8") == 0 || std::strcmp(forced, "utf8") == 0 ||
+           std::strcmp(forced, "UTF-8") == 0;
+  }
+  if (!::isatty(1)) return false;
+  // The locale's character set, looked at and then put back.
+  const char* old = ::setlocale(LC_CTYPE, nullptr);
+  std::string saved = old ? old : "C";
+  ::setlocale(LC_CTYPE, "");
+  const char* codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
+                                           std::strcmp(codeset, "utf8") == 0);
+  ::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+void Console::append(const char* p, std::size_t n) {
+  if (n > sizeof buf_ - len_) {
+    spill(p, n);
+    return;
+  }
+  std::memcpy(buf_ + len_, p, n);
+  len_ += n;
+}
+
+void Console::translate(const char* p, std::size_t n) {
+  const SjisTable& table = sjis_table();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (lead_ >= 0) {
+      const auto lead = static_cast<unsigned char>(lead_);
+      lead_ = -1;
+      if (const char* frame = frame_text(lead, c)) {
+        append(frame, std::strlen(frame));
+        continue;
+      }
+      const int l = lead <= 0x9f ? lead - 0x81 : 31 + (lead - 0xe0);
+      const unsigned char* u = table.two[l][c];
+      if (u[0] != 0) {
+        append(reinterpret_cast<const char*>(u + 1), u[0]);
+        continue;
+      }
+      append(REPLACEMENT, 3);
+      // A byte that cannot end the pair starts afresh.
+      if (c < 0x40) --i;
+      continue;
+    }
+    if (c < 0x80) {
+      if (len_ == sizeof buf_) flush();
+      buf_[len_++] = static_cast<char>(c);
+    } else if (is_lead(c)) {
+      lead_ = c;
+    } else if (c >= 0xa1 && c <= 0xdf && table.kana[c - 0xa1][0] != 0) {
+      append(reinterpret_cast<const char*>(table.kana[c - 0xa1] + 1), table.kana[c - 0xa1][0]);
+    } else {
+      append(REPLACEMENT, 3);
+    }
+  }
+}
+
+void Console::write_raw(const char* p, std::size_t n) {
+  if (lead_ >= 0) {
+    lead_ = -1;
+    append(REPLACEMENT, 3);
+  }
+  append(p, n);
+}
+
+void Console::cursor_hidden(bool hidden) {
+  if (utf8_)
+    puts(hidden ? "\033[?25l" : "\033[?25h");
+  else
+    puts(hidden ? "\033[>5h" : "\033[>5l");
+}
 
 void Console::puts(const char* s) { write(s, std::strlen(s)); }
 

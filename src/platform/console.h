@@ -1,6 +1,13 @@
 // Console output: every text the tool shows goes to standard output through
 // one buffer, as the bytes given (messages are Shift JIS already). A "\n"
 // stays a single line feed. Nothing is ever written to the error stream.
+//
+// On a UTF-8 terminal the console can translate instead: Shift JIS text to
+// UTF-8, the default frame characters to box-drawing characters that keep
+// their two columns, and the cursor sequences to the terminal's own; bytes
+// that are no Shift JIS show as U+FFFD. File names, which come from the
+// command line in the terminal's own encoding, go out as they are
+// (write_raw).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +27,15 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // Translate Shift JIS text to UTF-8 from now on.
+  void set_utf8(bool on) { utf8_ = on; }
+  bool utf8() const { return utf8_; }
+
   void write(const char* p, std::size_t n) {
+    if (utf8_) {
+      translate(p, n);
+      return;
+    }
     if (n > sizeof buf_ - len_) {
       spill(p, n);
       return;
@@ -30,9 +45,18 @@ class Console {
   }
   void puts(const char* s);
   void put(char c) {
+    if (utf8_) {
+      translate(&c, 1);
+      return;
+    }
     if (len_ == sizeof buf_) flush();
     buf_[len_++] = c;
   }
+  // Bytes that are no Shift JIS text (file names): never translated.
+  void write_raw(const char* p, std::size_t n);
+  void puts_raw(const char* s) { write_raw(s, std::strlen(s)); }
+  // Hides or shows the cursor.
+  void cursor_hidden(bool hidden);
   // printf-style; the result may hold NUL bytes (a "%c" of 0) and is written
   // whole.
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -47,15 +71,23 @@ class Console {
 
  private:
   void spill(const char* p, std::size_t n);
+  void append(const char* p, std::size_t n);
+  void translate(const char* p, std::size_t n);
 
   int fd_ = -1;
   std::string* capture_ = nullptr;
   bool broken_ = false;
+  bool utf8_ = false;
+  int lead_ = -1;  // a Shift JIS lead byte waiting for its second byte
   std::size_t len_ = 0;
   char buf_[1 << 16];
 };
 
 // Formats v in decimal into p (at least 21 bytes); returns the length.
 int format_int(char* p, int64_t v);
+
+// Chooses the console's encoding: LUMO_CONSOLE=sjis or utf-8 decides;
+// otherwise UTF-8 when standard output is a terminal whose locale uses it.
+bool console_wants_utf8();
 
 }  // namespace lumo

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/signals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,7 +119,10 @@ bool TextReader::fill() {
   }
   for (;;) {
     ssize_t r = ::read(fd_, buf_ + end_, room);
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) {
+      if (stop_requested) return false;  // the run is ending
+      continue;
+    }
     if (r < 0) error_ = true;
     if (r <= 0) {
       ended_ = true;

@@ -44,7 +44,8 @@ struct Pen {
   void value_name(const char* name) {
     char piece[25];
     strmid(piece, name, 1, 24);
-    value(piece);
+    set(WHITE);
+    con.puts_raw(piece);
   }
 };
 

@@ -1,7 +1,6 @@
 #include "shell/run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +8,7 @@
 
 #include "definition/load_def.h"
 #include "engine/engine.h"
+#include "platform/signals.h"
 #include "screen/ansi.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
@@ -26,6 +26,19 @@ void report(Context& ctx, const char* header, const char* fmt, ...) {
   // The text may hold a NUL byte (a "%c" of 0): it is written whole.
   std::size_t len = static_cast<std::size_t>(n);
   ctx.con.write(tmp, len < sizeof tmp ? len : sizeof tmp - 1);
+}
+
+void report_name(Context& ctx, const char* header, const char* fmt, const char* name) {
+  Console& con = ctx.con;
+  con.puts(header);
+  const char* at = std::strstr(fmt, "%s");
+  if (at == nullptr) {
+    con.puts(fmt);
+    return;
+  }
+  con.write(fmt, static_cast<std::size_t>(at - fmt));
+  con.puts_raw(name);
+  con.puts(at + 2);
 }
 
 void print_banner(Console& con) {
@@ -61,7 +74,7 @@ int add_ext(Context& ctx, char* field, const char* name, const char* ext, bool r
     result_len = replace ? keep + std::strlen(ext) : len;
     // A name with a '.' must fit the field as well, before and after.
     if (len > PATH_FIELD - 1 || result_len > PATH_FIELD - 1) {
-      report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
+      report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
       return 1;
     }
     std::memcpy(field, name, len + 1);
@@ -69,7 +82,7 @@ int add_ext(Context& ctx, char* field, const char* name, const char* ext, bool r
     return 0;
   }
   if (len > 21) {
-    report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
+    report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
     return 1;
   }
   std::memcpy(field, name, len);
@@ -91,12 +104,12 @@ int parse_args(Context& ctx, int argc, char** argv) {
         run.show_screen = 0;
       } else if (c == 'D') {
         if (arg[2] != '=' || arg[3] == '\0') {
-          report(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, arg);
+          report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, arg);
           return 1;
         }
         if (add_ext(ctx, run.def_path, arg + 3, "lmd", false) != 0) return 1;
       } else {
-        report(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, arg);
+        report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, arg);
         return 1;
       }
       continue;
@@ -108,7 +121,7 @@ int parse_args(Context& ctx, int argc, char** argv) {
     } else if (names == 2) {
       if (add_ext(ctx, run.out_path, arg, "q8", false) != 0) return 1;
     } else {
-      report(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, arg);
+      report_name(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, arg);
       return 1;
     }
   }
@@ -122,7 +135,7 @@ namespace {
 int open_and_convert(Context& ctx) {
   RunSettings& run = ctx.run;
   if (!ctx.txt_fp.open(run.txt_path, ctx.fs)) {
-    report(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
+    report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
     return 1;
   }
   if (ctx.def.sw.dam) {
@@ -135,30 +148,30 @@ int open_and_convert(Context& ctx) {
     const int64_t size = ctx.dam_fp.size();
     run.fsiz = size > 0 ? size / ctx.def.sw.lrl : 0;
     if (run.fsiz == 0) {
-      report(ctx, msg::HDR_BARE, msg::MSG_TXT_NO_DATA, run.txt_path);
+      report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NO_DATA, run.txt_path);
       return 1;
     }
   }
   // Emptying the Q8 file must never empty an input.
   const FileId out_id = file_id(run.out_path, ctx.fs);
   if (out_id.same(ctx.txt_fp.id()) || out_id.same(ctx.def_id)) {
-    report(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
+    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
     return 1;
   }
   if (!ctx.out_fp.open(run.out_path, O_APPEND, ctx.fs)) {
-    report(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
+    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
     return 1;
   }
   ctx.out_fp.close();
   if (!ctx.out_fp.open(run.out_path, O_TRUNC, ctx.fs)) {
-    report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
+    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
     return 1;
   }
-  ctx.con.puts(ANSI_CURSOR_OFF);
+  ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
   int status = convert(ctx);
   if (!ctx.out_fp.close() && status == 0) {
-    report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, run.out_path);
+    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, run.out_path);
     status = 1;
   }
   return status;
@@ -177,7 +190,7 @@ int run(Context& ctx, int argc, char** argv) {
     status = open_and_convert(ctx);
   }
   color(ctx.con, WHITE);
-  ctx.con.puts(ANSI_CURSOR_ON);
+  ctx.con.cursor_hidden(false);
   ctx.def_fp.close();
   ctx.dam_fp.close();
   ctx.txt_fp.close();
@@ -187,9 +200,9 @@ int run(Context& ctx, int argc, char** argv) {
 }
 
 int lumo_main(int argc, char** argv) {
-  // The console is only a display: a closed pipe must not end the run.
-  ::signal(SIGPIPE, SIG_IGN);
+  install_signal_handlers();
   static Console con(1);
+  con.set_utf8(console_wants_utf8());
   static Context ctx(con);
   return run(ctx, argc, argv);
 }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Converts every example in examples/ and compares the result with the Q8
+# file shipped beside it, byte for byte. Each example NAME is NAME.lmd (the
+# definition), one text file NAME.txt or NAME.dat, and NAME.expected.q8.
+# Each is run twice in a scratch folder: with -n, and with the screen on,
+# whose end message must report the written and rejected records below.
+# Usage: tests/examples/run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?build folder}" && pwd)
+lumo=$build/lumo
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-examples-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The console bytes are the plain Shift JIS ones whatever the caller's setting.
+unset LUMO_CONSOLE
+
+# Records written and records rejected, as the end message reports them.
+counts() {
+  case "$1" in
+    orders) echo "2 2" ;;      # a record too short at its remark, one dropped by PS
+    dam) echo "3 0" ;;         # the 2 bytes after the third record are no record
+    deliveries) echo "4 2" ;;  # one cancelled (PS), one line too short
+    names) echo "4 0" ;;
+    *) return 1 ;;
+  esac
+}
+
+passed=0
+failed=0
+fail() {
+  echo "FAIL $name: $*"
+  failed=$((failed + 1))
+}
+
+for def in "$examples"/*.lmd; do
+  name=$(basename "$def" .lmd)
+  texts=()
+  for f in "$examples/$name".txt "$examples/$name".dat; do
+    [ -f "$f" ] && texts+=("$(basename "$f")")
+  done
+  if [ ${#texts[@]} -ne 1 ]; then
+    fail "needs exactly one text file $name.txt or $name.dat"
+    continue
+  fi
+  if [ ! -f "$examples/$name.expected.q8" ]; then
+    fail "no $name.expected.q8"
+    continue
+  fi
+  if ! expect=$(counts "$name"); then
+    fail "no expected counts in $0"
+    continue
+  fi
+  rm -rf "$work/run" && mkdir "$work/run" && cp "$examples"/* "$work/run/"
+  cd "$work/run"
+  ok=1
+
+  set +e
+  "$lumo" -n -d="$name" "${texts[0]}" > plain.out
+  status=$?
+  set -e
+  [ "$status" = 0 ] || { fail "lumo -n exit status $status"; ok=0; }
+  if ! cmp "$name.q8" "$name.expected.q8"; then
+    fail "lumo -n: $name.q8 differs from $name.expected.q8"
+    ok=0
+  fi
+
+  set +e
+  "$lumo" -d="$name" "${texts[0]}" screen.q8 > screen.out
+  status=$?
+  set -e
+  [ "$status" = 0 ] || { fail "screen on: exit status $status"; ok=0; }
+  if ! cmp screen.q8 "$name.expected.q8"; then
+    fail "screen on: Q8 file differs from $name.expected.q8"
+    ok=0
+  fi
+  read -r written rejected <<< "$expect"
+  end="変換したんは $written 件、でけへんかったんは $rejected 件や。"
+  # Matched as Shift JIS bytes: the frame bytes are no CP932 text.
+  if ! LC_ALL=C grep -qF "$(printf '%s' "$end" | iconv -f UTF-8 -t CP932)" screen.out; then
+    fail "screen on: no end message \"$end\""
+    ok=0
+  fi
+
+  cd "$work"
+  if [ "$ok" = 1 ]; then
+    echo "ok   $name"
+    passed=$((passed + 1))
+  fi
+done
+
+echo "examples: $passed passed, $failed failed"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]

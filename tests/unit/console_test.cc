@@ -1,0 +1,65 @@
+// The console on a UTF-8 terminal: Shift JIS text becomes UTF-8, the default
+// frame characters become box-drawing characters of the same width, names
+// pass as they are, and what is no Shift JIS shows as U+FFFD.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace lumo {
+namespace {
+
+std::string through(bool utf8, const std::string& sjis) {
+  std::string out;
+  {
+    Console con(&out);
+    con.set_utf8(utf8);
+    con.write(sjis.data(), sjis.size());
+  }
+  return out;
+}
+
+TEST(Console, TranslatesShiftJisToUtf8) {
+  struct Case {
+    std::string sjis, utf8;
+  } cases[] = {
+      {"abc\033[2J\n\t", "abc\033[2J\n\t"},                       // ASCII and controls as they are
+      {"\x82\xa0\x82\xa2", "あい"},                                // double-byte characters
+      {"\x81\x79\x82\x6b\x82\x74\x82\x6c\x82\x6e\x81\x7a", "【ＬＵＭＯ】"},
+      {"\x95\x5c", "表"},                                           // a trail byte of 0x5C
+      {"\xb1\xdd\xa5", "ｱﾝ･"},                                      // half-width katakana
+      {"\x86\xae\x86\xa2\x86\xb2", "┌───┐ "},                   // default frame: two columns each
+      {"\x86\xa4\x86\xb6\x86\xba", "│ └─┘ "},
+      {"\x80\xa0\xfd", "\uFFFD\uFFFD\uFFFD"},                       // no Shift JIS at all
+      {"\x81\x20x", "\uFFFD x"},                                    // a lead byte without its trail
+      {"\x85\x40", "\uFFFD"},                                       // a code that stands for nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(through(true, c.sjis), c.utf8) << c.utf8;
+  // Without the translation every byte goes out as it is.
+  EXPECT_EQ(through(false, "\x82\xa0\x86\xa2\x80"), "\x82\xa0\x86\xa2\x80");
+}
+
+TEST(Console, PairSplitAcrossWritesAndRawNames) {
+  std::string out;
+  {
+    Console con(&out);
+    con.set_utf8(true);
+    con.write("\x82", 1);
+    con.write("\xa0", 1);
+    con.puts_raw("名前.txt");  // a name from the command line: as it came
+    con.cursor_hidden(true);
+    con.cursor_hidden(false);
+  }
+  EXPECT_EQ(out, "あ名前.txt\033[?25l\033[?25h");
+  std::string dos;
+  {
+    Console con(&dos);
+    con.cursor_hidden(true);
+    con.cursor_hidden(false);
+  }
+  EXPECT_EQ(dos, "\033[>5h\033[>5l");
+}
+
+}  // namespace
+}  // namespace lumo

@@ -1,0 +1,109 @@
+// The tool on a real terminal (a pseudo-terminal with a UTF-8 locale), and
+// interrupted by a signal in the middle of a conversion.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "run_tool.h"
+
+namespace {
+
+using lumo_test::read_file;
+using lumo_test::write_file;
+
+// Runs lumo with args on a pseudo-terminal in dir; returns what it showed.
+std::string on_terminal(const std::string& dir, const char* console_env, const char* arg) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return "forkpty failed";
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    if (console_env != nullptr)
+      setenv("LUMO_CONSOLE", console_env, 1);
+    else
+      unsetenv("LUMO_CONSOLE");
+    execl(LUMO_BIN, LUMO_BIN, arg, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO once the tool has ended
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+class terminal : public lumo_test::ToolRun {};
+
+TEST_F(terminal, Utf8LocaleTranslatesTheScreen) {
+  write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 2\nENDREC\n");
+  write_file(dir_ / "data.txt", "\x82\xa0\r\n");  // あ in Shift JIS
+  const std::string shown = on_terminal(dir_.string(), nullptr, "data");
+  EXPECT_NE(shown.find("《テキストをＱ８に変換するツールでおま》"), std::string::npos);
+  EXPECT_NE(shown.find("┌─"), std::string::npos);
+  EXPECT_NE(shown.find("\"あ\""), std::string::npos);  // the monitor row of the item
+  EXPECT_NE(shown.find("終わったでぇ"), std::string::npos);
+  EXPECT_NE(shown.find("\033[?25l"), std::string::npos);
+  EXPECT_NE(shown.find("\033[37m\033[?25h"), std::string::npos);
+  EXPECT_EQ(shown.find("\033[>5"), std::string::npos);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), "\"\x82\xa0\"\r\n");  // the Q8 file keeps its bytes
+}
+
+TEST_F(terminal, ForcedShiftJisStaysAsItIs) {
+  const std::string shown = on_terminal(dir_.string(), "sjis", "-x");
+  EXPECT_NE(shown.find("\x8b\x40\x94\x5c"), std::string::npos);  // 機能 in Shift JIS
+  EXPECT_NE(shown.find("\033[37m\033[>5l"), std::string::npos);
+}
+
+TEST_F(terminal, InterruptStopsBetweenUnits) {
+  write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
+  ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
+  const std::string out_path = (dir_ / "stdout").string();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    unsetenv("LUMO_CONSOLE");
+    execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The tool blocks on the pipe; give it three lines, then interrupt it
+  // while it waits for more.
+  const int w = open((dir_ / "data.txt").c_str(), O_WRONLY);
+  ASSERT_GE(w, 0);
+  const std::string lines = "abc\r\ndef\r\nghi\r\n";
+  ASSERT_EQ(write(w, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  usleep(300000);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(w);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
+  const std::string shown = read_file(out_path);
+  const std::string tail = "\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H\n\033[37m\033[>5l";
+  ASSERT_GE(shown.size(), tail.size());
+  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+}
+
+}  // namespace
