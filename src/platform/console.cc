@@ -160,11 +160,15 @@ void Console::cursor_hidden(bool hidden) {
 void Console::puts(const char* s) { write(s, std::strlen(s)); }
 
 void Console::printf(const char* fmt, ...) {
-  char tmp[4096];
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);
+  vprintf(fmt, ap);
   va_end(ap);
+}
+
+void Console::vprintf(const char* fmt, va_list ap) {
+  char tmp[4096];
+  int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);
   if (n < 0) return;
   std::size_t len = static_cast<std::size_t>(n);
   if (len >= sizeof tmp) len = sizeof tmp - 1;
@@ -214,32 +218,20 @@ void Console::spill(const char* p, std::size_t n) {
     len_ = n;
     return;
   }
+  send(p, n);
+}
+
+void Console::flush() {
+  const std::size_t n = len_;
+  len_ = 0;
+  send(buf_, n);
+}
+
+void Console::send(const char* p, std::size_t n) {
   if (capture_ != nullptr) {
     capture_->append(p, n);
     return;
   }
-  while (n > 0 && !broken_) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      broken_ = true;
-      break;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-void Console::flush() {
-  if (len_ == 0) return;
-  if (capture_ != nullptr) {
-    capture_->append(buf_, len_);
-    len_ = 0;
-    return;
-  }
-  const char* p = buf_;
-  std::size_t n = len_;
-  len_ = 0;
   while (n > 0 && !broken_) {
     ssize_t w = ::write(fd_, p, n);
     if (w < 0 && errno == EINTR) continue;

@@ -10,6 +10,7 @@
 // (write_raw).
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,7 @@ class Console {
   // printf-style; the result may hold NUL bytes (a "%c" of 0) and is written
   // whole.
   void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
   // v in decimal, right-aligned in at least `width` columns ("%5d").
   void put_int(int64_t v, int width = 0);
   // Writes fmt with its first "%d" replaced by a and its second by b.
@@ -71,6 +73,8 @@ class Console {
 
  private:
   void spill(const char* p, std::size_t n);
+  // Hands n bytes to the capture or the descriptor.
+  void send(const char* p, std::size_t n);
   void append(const char* p, std::size_t n);
   void translate(const char* p, std::size_t n);
 

@@ -17,15 +17,11 @@ namespace lumo {
 
 void report(Context& ctx, const char* header, const char* fmt, ...) {
   ctx.con.puts(header);
-  char tmp[4096];
+  // The text may hold a NUL byte (a "%c" of 0): it is written whole.
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);
+  ctx.con.vprintf(fmt, ap);
   va_end(ap);
-  if (n < 0) return;
-  // The text may hold a NUL byte (a "%c" of 0): it is written whole.
-  std::size_t len = static_cast<std::size_t>(n);
-  ctx.con.write(tmp, len < sizeof tmp ? len : sizeof tmp - 1);
 }
 
 void report_name(Context& ctx, const char* header, const char* fmt, const char* name) {
