@@ -1,0 +1,162 @@
+// Runs a command several times and reports its wall time per run and its
+// peak resident size. The command's standard output goes to /dev/null, into
+// a pipe that this program drains, or into a file.
+//
+// Usage: lumo_bench_timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] -- CMD [ARGS...]
+//   --same FILE  after every run, FILE must hold the same bytes as after the first
+// Prints one line: "median=S best=S maxrss_kib=K runs=S,S,...". Exit status 1
+// when a run fails, 3 when FILE differs between runs.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+char buf[1 << 16];
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// FNV-1a over the whole file; false when it cannot be read.
+bool hash_file(const char* path, uint64_t& h) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  h = 0xcbf29ce484222325ULL;
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (r == 0) break;
+    for (ssize_t i = 0; i < r; ++i) h = (h ^ static_cast<unsigned char>(buf[i])) * 0x100000001b3ULL;
+  }
+  ::close(fd);
+  return true;
+}
+
+enum class Sink { null, pipe, file };
+
+// One run: its wall time in seconds, or a negative value when it failed.
+double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib) {
+  int fds[2] = {-1, -1};
+  if (sink == Sink::pipe && ::pipe(fds) != 0) return -1;
+  const double t0 = now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int fd;
+    if (sink == Sink::pipe) {
+      fd = fds[1];
+      ::close(fds[0]);
+    } else {
+      fd = ::open(sink == Sink::null ? "/dev/null" : to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    }
+    if (fd < 0 || ::dup2(fd, 1) < 0) _exit(126);
+    if (fd != 1) ::close(fd);
+    ::execvp(cmd[0], cmd);
+    _exit(127);
+  }
+  if (sink == Sink::pipe) {
+    ::close(fds[1]);
+    for (;;) {
+      const ssize_t r = ::read(fds[0], buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+    }
+    ::close(fds[0]);
+  }
+  int status = 0;
+  struct rusage ru {};
+  while (::wait4(pid, &status, 0, &ru) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  const double t = now() - t0;
+  maxrss_kib = std::max(maxrss_kib, ru.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "timeit: %s exited with status %d\n", cmd[0],
+                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return -1;
+  }
+  return t;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] -- CMD [ARGS...]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  Sink sink = Sink::null;
+  const char* to = nullptr;
+  const char* same = nullptr;
+  int i = 1;
+  for (; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      ++i;
+      break;
+    }
+    if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) {
+      runs = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--pipe") == 0) {
+      sink = Sink::pipe;
+    } else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
+      sink = Sink::file;
+      to = argv[++i];
+    } else if (std::strcmp(argv[i], "--same") == 0 && i + 1 < argc) {
+      same = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (i >= argc || runs < 1) return usage();
+  char** cmd = argv + i;
+
+  std::vector<double> times;
+  long maxrss_kib = 0;
+  uint64_t first_hash = 0;
+  for (int r = 0; r < runs; ++r) {
+    const double t = run_once(cmd, sink, to, maxrss_kib);
+    if (t < 0) return 1;
+    times.push_back(t);
+    if (same != nullptr) {
+      uint64_t h = 0;
+      if (!hash_file(same, h)) {
+        std::fprintf(stderr, "timeit: cannot read %s\n", same);
+        return 1;
+      }
+      if (r == 0) {
+        first_hash = h;
+      } else if (h != first_hash) {
+        std::fprintf(stderr, "timeit: %s differs after run %d from run 1\n", same, r + 1);
+        return 3;
+      }
+    }
+  }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t n = sorted.size();
+  const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  std::printf("median=%.6f best=%.6f maxrss_kib=%ld runs=", median, sorted[0], maxrss_kib);
+  for (std::size_t k = 0; k < n; ++k) std::printf(k ? ",%.4f" : "%.4f", times[k]);
+  std::printf("\n");
+  return 0;
+}
