@@ -48,6 +48,7 @@ int move_constant(Context& ctx, const EditCmd& cmd) {
   ItemDef& it = ctx.def.item_def[k];
   it.outlen = 0;
   it.out = ctx.rec.ibp;
+  ctx.rec.touched |= 1u << k;
   int result = 0;
   for (const char* p = cmd.operand; *p != '\0'; ++p) {
     if (put_item_char(ctx, k, *p) != 0) {

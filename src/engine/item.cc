@@ -165,8 +165,13 @@ int cut_to_term(Context& ctx, int ip, int limit) {
   const char* line = ctx.line_buf;
   const int from = ctx.scan_pos;
   // The search ends at a line feed, the NUL that ends the text, or the limit.
+  // A line holds neither before its end, but a record may.
   int stop = from;
-  if (from < limit) {
+  if (!ctx.def.sw.dam) {
+    stop = ctx.line_len;
+    if (stop > 0 && line[stop - 1] == '\n') --stop;
+    if (stop < from) stop = from;
+  } else if (from < limit) {
     const std::size_t span = static_cast<std::size_t>(limit - from);
     const char* lf = static_cast<const char*>(std::memchr(line + from, '\n', span));
     const char* nul = static_cast<const char*>(std::memchr(line + from, '\0', span));
@@ -228,6 +233,7 @@ int cut_item(Context& ctx, int ip) {
   it.out = ctx.rec.ibp;
   ctx.rec.seq_map[it.seq - 'a'] = static_cast<uint8_t>(ip);
   it.outlen = 0;
+  ctx.rec.touched |= 1u << ip;
 
   int result = 0;
   const char* src = ctx.line_buf + ctx.scan_pos;

@@ -37,14 +37,37 @@ Field field_text(const Context& ctx, int k) {
 // A DAM record can bring NUL bytes and line feeds into the items: a field
 // ends at its first NUL, and a line feed in it reaches the file as CR LF.
 void write_fields_translated(Context& ctx, int wic) {
-  TextWriter& out = ctx.out_fp;
+  Field fields[26];  // only the first wic are used
+  std::size_t need = 2;
   for (int k = 0; k < wic; ++k) {
-    Field f = field_text(ctx, k);
-    out.put('"');
-    if (f.n > 0) out.put(f.p, strnlen(f.p, static_cast<std::size_t>(f.n)));
-    out.put('"');
-    out.put(k + 1 < wic ? ',' : '\n');
+    fields[k] = field_text(ctx, k);
+    need += 4 + 2 * static_cast<std::size_t>(fields[k].n);
   }
+  char* const start = ctx.out_fp.reserve(need);
+  char* w = start;
+  for (int k = 0; k < wic; ++k) {
+    *w++ = '"';
+    const char* p = fields[k].p;
+    std::size_t n = static_cast<std::size_t>(fields[k].n);
+    if (n > 0) {
+      if (const void* nul = std::memchr(p, '\0', n))
+        n = static_cast<std::size_t>(static_cast<const char*>(nul) - p);
+      if (std::memchr(p, '\n', n) == nullptr) {
+        copy_bytes(w, p, n);
+        w += n;
+      } else {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (p[i] == '\n') *w++ = '\r';
+          *w++ = p[i];
+        }
+      }
+    }
+    *w++ = '"';
+    *w++ = ',';
+  }
+  w[-1] = '\r';
+  *w++ = '\n';
+  ctx.out_fp.commit(static_cast<std::size_t>(w - start));
 }
 
 // Items cut from lines hold neither a NUL nor a line feed (the line ends at
@@ -75,7 +98,10 @@ void write_fields_plain(Context& ctx, int wic) {
 void reset_record(Context& ctx) {
   ctx.rec.ibp = 0;
   std::memset(ctx.rec.seq_map, NO_ITEM, sizeof ctx.rec.seq_map);
-  for (ItemDef& it : ctx.def.item_def) it.outlen = 0;
+  // Only items given a text in this record can have a length.
+  for (uint32_t m = ctx.rec.touched; m != 0; m &= m - 1)
+    ctx.def.item_def[__builtin_ctz(m)].outlen = 0;
+  ctx.rec.touched = 0;
 }
 
 int write_record(Context& ctx) {

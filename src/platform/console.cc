@@ -176,17 +176,39 @@ void Console::vprintf(const char* fmt, va_list ap) {
 }
 
 int format_int(char* p, int64_t v) {
+  // Two digits a step, from a table of the hundred pairs.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char tmp[24];
-  int n = 0;
+  char* s = tmp + sizeof tmp;
   uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  do {
-    tmp[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u > 0xffffffffu) {
+    const auto r = static_cast<unsigned>(u % 100);
+    u /= 100;
+    s -= 2;
+    std::memcpy(s, pairs + 2 * r, 2);
+  }
+  auto w = static_cast<uint32_t>(u);  // the common case: 32-bit steps
+  while (w >= 100) {
+    const uint32_t r = w % 100;
+    w /= 100;
+    s -= 2;
+    std::memcpy(s, pairs + 2 * r, 2);
+  }
+  u = w;
+  if (u >= 10) {
+    s -= 2;
+    std::memcpy(s, pairs + 2 * u, 2);
+  } else {
+    *--s = static_cast<char>('0' + u);
+  }
   int len = 0;
   if (v < 0) p[len++] = '-';
-  while (n > 0) p[len++] = tmp[--n];
-  return len;
+  const auto n = static_cast<std::size_t>(tmp + sizeof tmp - s);
+  std::memcpy(p + len, s, n);
+  return len + static_cast<int>(n);
 }
 
 void Console::put_int(int64_t v, int width) {

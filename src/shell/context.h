@@ -32,6 +32,9 @@ struct RecordState {
   // While the definition is read: 1 for a letter in use. While converting:
   // the item of each letter, NO_ITEM for none.
   uint8_t seq_map[26] = {};
+  // Bit ip set: item ip was given a text in this record (its outlen may be
+  // above 0). Every bit is set at the start, so the first reset clears all.
+  uint32_t touched = (1u << 26) - 1;
 };
 
 struct Context : LineState {
