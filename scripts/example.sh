@@ -17,7 +17,17 @@ show() {
   set -e
   echo "(exit status $status)"
 }
+# Q8 files hold the text file's Shift JIS bytes: shown in UTF-8 when iconv is there.
+q8() {
+  echo "--- $1"
+  if command -v iconv >/dev/null; then iconv -f CP932 -t UTF-8 "$1"; else cat "$1"; fi | tr -d '\r'
+  if cmp -s "$1" "${1%.q8}.expected.q8"; then echo "(same as ${1%.q8}.expected.q8)"; else echo "(differs from ${1%.q8}.expected.q8)"; fi
+}
 show -n -d=orders orders
-echo "--- orders.q8"; cat orders.q8 | tr -d '\r'
+q8 orders.q8
 show -n -d=dam dam.dat
-echo "--- dam.q8"; cat dam.q8 | tr -d '\r'
+q8 dam.q8
+show -n -d=deliveries deliveries
+q8 deliveries.q8
+show -n -d=names names
+q8 names.q8

@@ -27,64 +27,67 @@ counts() {
 
 passed=0
 failed=0
+# Prints what went wrong; the example counts once as failed.
 fail() {
   echo "FAIL $name: $*"
-  failed=$((failed + 1))
+  ok=0
 }
 
 for def in "$examples"/*.lmd; do
   name=$(basename "$def" .lmd)
+  ok=1
   texts=()
   for f in "$examples/$name".txt "$examples/$name".dat; do
     [ -f "$f" ] && texts+=("$(basename "$f")")
   done
   if [ ${#texts[@]} -ne 1 ]; then
     fail "needs exactly one text file $name.txt or $name.dat"
+    failed=$((failed + 1))
     continue
   fi
   if [ ! -f "$examples/$name.expected.q8" ]; then
     fail "no $name.expected.q8"
+    failed=$((failed + 1))
     continue
   fi
   if ! expect=$(counts "$name"); then
     fail "no expected counts in $0"
+    failed=$((failed + 1))
     continue
   fi
   rm -rf "$work/run" && mkdir "$work/run" && cp "$examples"/* "$work/run/"
   cd "$work/run"
-  ok=1
 
   set +e
   "$lumo" -n -d="$name" "${texts[0]}" > plain.out
   status=$?
   set -e
-  [ "$status" = 0 ] || { fail "lumo -n exit status $status"; ok=0; }
+  [ "$status" = 0 ] || fail "lumo -n: exit status $status"
   if ! cmp "$name.q8" "$name.expected.q8"; then
     fail "lumo -n: $name.q8 differs from $name.expected.q8"
-    ok=0
   fi
 
   set +e
   "$lumo" -d="$name" "${texts[0]}" screen.q8 > screen.out
   status=$?
   set -e
-  [ "$status" = 0 ] || { fail "screen on: exit status $status"; ok=0; }
+  [ "$status" = 0 ] || fail "screen on: exit status $status"
   if ! cmp screen.q8 "$name.expected.q8"; then
     fail "screen on: Q8 file differs from $name.expected.q8"
-    ok=0
   fi
   read -r written rejected <<< "$expect"
   end="変換したんは $written 件、でけへんかったんは $rejected 件や。"
   # Matched as Shift JIS bytes: the frame bytes are no CP932 text.
   if ! LC_ALL=C grep -qF "$(printf '%s' "$end" | iconv -f UTF-8 -t CP932)" screen.out; then
     fail "screen on: no end message \"$end\""
-    ok=0
   fi
 
   cd "$work"
   if [ "$ok" = 1 ]; then
     echo "ok   $name"
     passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
   fi
 done
 
