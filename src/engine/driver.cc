@@ -174,6 +174,8 @@ int convert(Context& ctx) {
       result = 1;
       break;
     }
+    // A watched screen shows what it has before the tool waits for input.
+    if (con.interactive() && !ctx.def.sw.dam && ctx.txt_fp.drained()) con.flush();
     ++n.read;
     int got = read_unit(ctx, n.read);
     if (stop_requested) {

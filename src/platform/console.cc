@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,8 +84,7 @@ const SjisTable& sjis_table() {
 bool console_wants_utf8() {
   const char* forced = std::getenv("LUMO_CONSOLE");
   if (forced != nullptr && *forced != '\0') {
-    return std::strcmp(forced, "utf-8") == 0 || std::strcmp(forced, "utf8") == 0 ||
-           std::strcmp(forced, "UTF-8") == 0;
+    return strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0;
   }
   if (!::isatty(1)) return false;
   // The locale's character set, looked at and then put back.

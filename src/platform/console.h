@@ -31,6 +31,10 @@ class Console {
   // Translate Shift JIS text to UTF-8 from now on.
   void set_utf8(bool on) { utf8_ = on; }
   bool utf8() const { return utf8_; }
+  // A console that someone watches (a terminal) is flushed whenever the
+  // converter would wait for input.
+  void set_interactive(bool on) { interactive_ = on; }
+  bool interactive() const { return interactive_; }
 
   void write(const char* p, std::size_t n) {
     if (utf8_) {
@@ -82,6 +86,7 @@ class Console {
   std::string* capture_ = nullptr;
   bool broken_ = false;
   bool utf8_ = false;
+  bool interactive_ = false;
   int lead_ = -1;  // a Shift JIS lead byte waiting for its second byte
   std::size_t len_ = 0;
   char buf_[1 << 16];

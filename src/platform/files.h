@@ -42,6 +42,8 @@ class TextReader {
   bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
   FileId id() const { return id_; }
   int fd() const { return fd_; }
+  // True when the next line needs a read from the file.
+  bool drained() const { return pos_ == end_; }
   void close();
 
   // Reads one line as fgets does: at most cap - 1 bytes, up to and including

@@ -1,6 +1,7 @@
 #include "shell/run.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -199,6 +200,7 @@ int lumo_main(int argc, char** argv) {
   install_signal_handlers();
   static Console con(1);
   con.set_utf8(console_wants_utf8());
+  con.set_interactive(::isatty(1) == 1);
   static Context ctx(con);
   return run(ctx, argc, argv);
 }

@@ -72,6 +72,43 @@ TEST_F(terminal, ForcedShiftJisStaysAsItIs) {
   EXPECT_NE(shown.find("\033[37m\033[>5l"), std::string::npos);
 }
 
+TEST_F(terminal, ScreenShowsProgressWhileWaitingForInput) {
+  write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
+  ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    setenv("LUMO_CONSOLE", "sjis", 1);
+    execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const int w = open((dir_ / "data.txt").c_str(), O_WRONLY);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(write(w, "abc\r\ndef\r\n", 10), 10);
+  // With the input still open, the counter of both lines must show.
+  std::string shown;
+  char buf[4096];
+  while (shown.find("Read:    2") == std::string::npos) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(shown.find("Read:    2"), std::string::npos) << shown;
+  close(w);
+  int status = 0;
+  for (;;) {  // drain until the tool ends
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0 || read(master, buf, sizeof buf) <= 0) break;
+  }
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n");
+}
+
 TEST_F(terminal, InterruptStopsBetweenUnits) {
   write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
   ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
