@@ -46,13 +46,6 @@ int unit_length(const Context& ctx) {
   return n;
 }
 
-// Cuts the items first..last-1; 1 on a fatal failure.
-int cut_items(Context& ctx, int first, int last) {
-  for (int ip = first; ip < last; ++ip)
-    if (cut_item(ctx, ip) != 0) return 1;
-  return 0;
-}
-
 void fatal_write(Context& ctx) {
   locate(ctx.con, 24, 1);
   report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);

@@ -36,6 +36,10 @@ void overflow_report(Context& ctx, int ip);
 // the line as read), edits it and appends it to the item buffer.
 [[nodiscard]] int cut_item(Context& ctx, int ip);
 
+// Cuts the items first to last - 1 of the current unit in order, stopping
+// at the first failure (1).
+[[nodiscard]] int cut_items(Context& ctx, int first, int last);
+
 // Runs the CASE conditions and their commands on the current record.
 // 0: write the record; 1: it is rejected.
 [[nodiscard]] int run_cases(Context& ctx);

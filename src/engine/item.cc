@@ -215,17 +215,21 @@ void overflow_report(Context& ctx, int ip) {
   dump(ctx, rec.item_buf);
 }
 
-int cut_item(Context& ctx, int ip) {
+namespace {
+
+// Where the items of the current unit must end: the line without its line
+// feed, or the record.
+int unit_limit(const Context& ctx) {
+  if (ctx.def.sw.dam) return ctx.def.sw.lrl;
+  int limit = ctx.line_len;
+  if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
+  return limit;
+}
+
+inline int cut_one(Context& ctx, int ip, int limit) {
   ItemDef& it = ctx.def.item_def[ip];
   ctx.scan_pos += it.skip;
   // No item reads past its line (without the line feed) or its record.
-  int limit;
-  if (ctx.def.sw.dam) {
-    limit = ctx.def.sw.lrl;
-  } else {
-    limit = ctx.line_len;
-    if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
-  }
   if (ctx.scan_pos + it.len > limit) {
     input_edit_report(ctx, ip);
     return 1;
@@ -261,6 +265,17 @@ int cut_item(Context& ctx, int ip) {
   }
   ctx.rec.ibp += it.outlen;
   return result;
+}
+
+}  // namespace
+
+int cut_item(Context& ctx, int ip) { return cut_one(ctx, ip, unit_limit(ctx)); }
+
+int cut_items(Context& ctx, int first, int last) {
+  const int limit = unit_limit(ctx);
+  for (int ip = first; ip < last; ++ip)
+    if (cut_one(ctx, ip, limit) != 0) return 1;
+  return 0;
 }
 
 }  // namespace lumo
