@@ -143,6 +143,38 @@ int edit_form(Context& ctx, int ip, const char* src) {
   return ok ? 0 : 1;
 }
 
+// The common case of edit_form: a format without binary conversion, with
+// room in the buffer for all it can make. Returns the text's length.
+int edit_plain_form(const char* form, int len, const char* src, char* dst) {
+  char* w = dst;
+  int j = 0;
+  bool digit_seen = false;
+  for (; *form != '\0'; ++form) {
+    const char fc = *form;
+    if (fc == 'n' || fc == 'z') {
+      if (j < len) {
+        const char c = src[j++];
+        if (!digit_seen && (c == ' ' || (fc == 'z' && c == '0'))) {
+          *w++ = fc == 'z' ? ' ' : '0';
+        } else if (is_digit(c) || c == '.') {
+          *w++ = c;
+          digit_seen = true;
+        }
+      }
+    } else if (fc == 'x') {
+      digit_seen = false;
+      if (j < len) *w++ = src[j++];
+    } else if (fc == '$') {
+      digit_seen = false;
+      ++j;  // may pass the cut: later characters then take nothing
+    } else {
+      digit_seen = false;
+      *w++ = fc;
+    }
+  }
+  return static_cast<int>(w - dst);
+}
+
 // Appends n bytes to item ip's text: in one piece when they fit, else byte
 // by byte up to the first that does not (with its report). 1 on a failure.
 int append_bytes(Context& ctx, int ip, const char* p, int n) {
@@ -255,8 +287,14 @@ inline int cut_one(Context& ctx, int ip, int limit) {
     case ITEM_FORM:
       // A format makes at most one byte per character, or a decimal text of
       // up to 11 bytes in place of what it made before.
-      result = ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12 ? edit_form<false>(ctx, ip, src)
-                                                            : edit_form<true>(ctx, ip, src);
+      if (ITEM_BUF_SIZE - ctx.rec.ibp < TEXT_MAX + 12) {
+        result = edit_form<true>(ctx, ip, src);
+      } else if (it.form[0] != 'b' && it.form[1] != 'u') {
+        it.outlen = static_cast<int16_t>(
+            edit_plain_form(it.form, it.len, src, ctx.rec.item_buf + ctx.rec.ibp));
+      } else {
+        result = edit_form<false>(ctx, ip, src);
+      }
       ctx.scan_pos += it.len;
       break;
     default:
