@@ -292,6 +292,17 @@ inline int cut_one(Context& ctx, int ip, int limit) {
       } else if (it.form[0] != 'b' && it.form[1] != 'u') {
         it.outlen = static_cast<int16_t>(
             edit_plain_form(it.form, it.len, src, ctx.rec.item_buf + ctx.rec.ibp));
+      } else if (it.form[0] == 'b') {
+        // "b" converts signed; with "u" after it, unsigned (again and again,
+        // to the same text).
+        const int k = binary_text(ctx.rec.item_buf + ctx.rec.ibp,
+                                  reinterpret_cast<const unsigned char*>(src), it.len,
+                                  it.form[1] == 'u');
+        if (k < 0) {
+          result = 1;
+        } else {
+          it.outlen = static_cast<int16_t>(k);
+        }
       } else {
         result = edit_form<false>(ctx, ip, src);
       }
