@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/bytes.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -207,7 +209,7 @@ int format_int(char* p, int64_t v) {
   int len = 0;
   if (v < 0) p[len++] = '-';
   const auto n = static_cast<std::size_t>(tmp + sizeof tmp - s);
-  std::memcpy(p + len, s, n);
+  copy_bytes(p + len, s, n);
   return len + static_cast<int>(n);
 }
 
