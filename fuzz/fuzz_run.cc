@@ -1,4 +1,5 @@
-// Fuzz target: a whole run in memory. The input is a flags byte, then the
+// Fuzz target: a whole run in memory. The input is a flags byte (1: screen
+// off, 2: an old Q8 file, 4: a full disk, 8: a UTF-8 console), then the
 // definition file and the text file separated by the line "@@@@".
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs.full = (flags & 4) != 0;
   std::string out;
   lumo::Console con(&out);
+  con.set_utf8((flags & 8) != 0);  // the translating console of a UTF-8 terminal
   auto ctx = std::make_unique<lumo::Context>(con);
   ctx->fs = &fs;
   char prog[] = "lumo", screen_off[] = "-n", name[] = "data";
