@@ -112,33 +112,47 @@ TEST_F(terminal, ScreenShowsProgressWhileWaitingForInput) {
 TEST_F(terminal, InterruptStopsBetweenUnits) {
   write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
   ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
-  const std::string out_path = (dir_ / "stdout").string();
-  const pid_t pid = fork();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir_.c_str()) != 0) _exit(126);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    unsetenv("LUMO_CONSOLE");
+    setenv("LUMO_CONSOLE", "sjis", 1);
     execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The tool blocks on the pipe; give it three lines, then interrupt it
-  // while it waits for more.
+  // The tool blocks on the pipe; give it three lines, wait until the screen
+  // shows that it waits for more (it shows its progress then), interrupt it.
   const int w = open((dir_ / "data.txt").c_str(), O_WRONLY);
   ASSERT_GE(w, 0);
   const std::string lines = "abc\r\ndef\r\nghi\r\n";
   ASSERT_EQ(write(w, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  usleep(300000);
+  std::string shown;
+  char buf[4096];
+  auto read_some = [&]() {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return false;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    shown.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  while (shown.find("Read:    3") == std::string::npos && read_some()) {
+  }
+  ASSERT_NE(shown.find("Read:    3"), std::string::npos) << shown;
   kill(pid, SIGINT);
+  while (read_some()) {
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   close(w);
+  close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
-  const std::string shown = read_file(out_path);
-  const std::string tail = "\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H\n\033[37m\033[>5l";
+  // The terminal turns each line feed into CR LF.
+  const std::string tail =
+      "\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H\r\n\033[37m\033[>5l";
   ASSERT_GE(shown.size(), tail.size());
   EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
 }
