@@ -72,89 +72,83 @@ TEST_F(terminal, ForcedShiftJisStaysAsItIs) {
   EXPECT_NE(shown.find("\033[37m\033[>5l"), std::string::npos);
 }
 
-TEST_F(terminal, ScreenShowsProgressWhileWaitingForInput) {
-  write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
-  ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
+// lumo -n data on a pseudo-terminal, reading its text from a named pipe
+// that the test writes; what it shows collects in `shown`.
+struct PipedRun {
+  pid_t pid = -1;
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    setenv("LUMO_CONSOLE", "sjis", 1);
-    execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const int w = open((dir_ / "data.txt").c_str(), O_WRONLY);
-  ASSERT_GE(w, 0);
-  ASSERT_EQ(write(w, "abc\r\ndef\r\n", 10), 10);
-  // With the input still open, the counter of both lines must show.
+  int input = -1;
   std::string shown;
-  char buf[4096];
-  while (shown.find("Read:    2") == std::string::npos) {
-    struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) break;
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    shown.append(buf, static_cast<std::size_t>(n));
-  }
-  EXPECT_NE(shown.find("Read:    2"), std::string::npos) << shown;
-  close(w);
-  int status = 0;
-  for (;;) {  // drain until the tool ends
-    struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0 || read(master, buf, sizeof buf) <= 0) break;
-  }
-  waitpid(pid, &status, 0);
-  close(master);
-  EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n");
-}
 
-TEST_F(terminal, InterruptStopsBetweenUnits) {
-  write_file(dir_ / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
-  ASSERT_EQ(mkfifo((dir_ / "data.txt").c_str(), 0600), 0);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    setenv("LUMO_CONSOLE", "sjis", 1);
-    execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
-    _exit(127);
+  bool start(const lumo_test::fs::path& dir) {
+    write_file(dir / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
+    if (mkfifo((dir / "data.txt").c_str(), 0600) != 0) return false;
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return false;
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      setenv("LUMO_CONSOLE", "sjis", 1);
+      execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    input = open((dir / "data.txt").c_str(), O_WRONLY);
+    return input >= 0;
   }
-  // The tool blocks on the pipe; give it three lines, wait until the screen
-  // shows that it waits for more (it shows its progress then), interrupt it.
-  const int w = open((dir_ / "data.txt").c_str(), O_WRONLY);
-  ASSERT_GE(w, 0);
-  const std::string lines = "abc\r\ndef\r\nghi\r\n";
-  ASSERT_EQ(write(w, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-  std::string shown;
-  char buf[4096];
-  auto read_some = [&]() {
+  bool feed(const std::string& lines) {
+    return write(input, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  }
+  bool read_some() {
     struct pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, 5000) <= 0) return false;
+    char buf[4096];
     const ssize_t n = read(master, buf, sizeof buf);
     if (n <= 0) return false;
     shown.append(buf, static_cast<std::size_t>(n));
     return true;
-  };
-  while (shown.find("Read:    3") == std::string::npos && read_some()) {
   }
-  ASSERT_NE(shown.find("Read:    3"), std::string::npos) << shown;
-  kill(pid, SIGINT);
-  while (read_some()) {
+  // Reads until `text` has been shown; false when the tool showed no more.
+  bool wait_for(const std::string& text) {
+    while (shown.find(text) == std::string::npos)
+      if (!read_some()) return false;
+    return true;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(w);
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  // Closes the input, reads to the end; returns the exit status.
+  int finish() {
+    close(input);
+    while (read_some()) {
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(terminal, ScreenShowsProgressWhileWaitingForInput) {
+  PipedRun r;
+  ASSERT_TRUE(r.start(dir_));
+  ASSERT_TRUE(r.feed("abc\r\ndef\r\n"));
+  // With the input still open, the counter of both lines must show.
+  EXPECT_TRUE(r.wait_for("Read:    2")) << r.shown;
+  EXPECT_EQ(r.finish(), 0);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n");
+}
+
+TEST_F(terminal, InterruptStopsBetweenUnits) {
+  PipedRun r;
+  ASSERT_TRUE(r.start(dir_));
+  // Three lines, then wait until the screen shows that the tool waits for
+  // more (it shows its progress then), and interrupt it.
+  ASSERT_TRUE(r.feed("abc\r\ndef\r\nghi\r\n"));
+  ASSERT_TRUE(r.wait_for("Read:    3")) << r.shown;
+  kill(r.pid, SIGINT);
+  EXPECT_EQ(r.finish(), 1);
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
   // The terminal turns each line feed into CR LF.
   const std::string tail =
       "\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H\r\n\033[37m\033[>5l";
-  ASSERT_GE(shown.size(), tail.size());
-  EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+  ASSERT_GE(r.shown.size(), tail.size());
+  EXPECT_EQ(r.shown.substr(r.shown.size() - tail.size()), tail);
 }
 
 }  // namespace
