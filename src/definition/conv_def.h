@@ -40,6 +40,7 @@ struct RecSel {
   char match[TEXT_MAX + 1] = {};
   int16_t first_item = 0;  // the selector's items run up to the next one's first_item
   int32_t min_len = 0;     // sum of skip + len over its items
+  int16_t match_len = 0;   // strlen(match), kept for the driver
 };
 
 struct ItemDef {

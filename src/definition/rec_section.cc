@@ -74,6 +74,7 @@ bool read_rc(Context& ctx) {
     }
     sel.pos = static_cast<int16_t>(pos);
   }
+  sel.match_len = static_cast<int16_t>(std::strlen(sel.match));
   sel.first_item = def.item_count;
   ++def.rc_count;
   return true;

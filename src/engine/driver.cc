@@ -81,6 +81,17 @@ int read_unit(Context& ctx, int64_t read_count) {
   return 1;
 }
 
+// Whether an RC selector takes the current unit: its match stands at its
+// column. (The bytes there, as many as the match is long, equal it; a column
+// past the end of the unit yields no bytes, which only an empty match equals.)
+bool rc_takes(const Context& ctx, const RecSel& sel) {
+  const int mlen = sel.match_len;
+  if (mlen == 0) return true;
+  const int start = sel.pos > 0 ? sel.pos - 1 : 0;
+  return ctx.line_len - start >= mlen &&
+         std::memcmp(ctx.line_buf + start, sel.match, static_cast<std::size_t>(mlen)) == 0;
+}
+
 struct MultiState {
   int64_t rel_line = 0;
   bool record_valid = true;
@@ -91,11 +102,9 @@ struct MultiState {
 int handle_multi(Context& ctx, Counts& n, MultiState& st) {
   const ConvDef& def = ctx.def;
   const bool lines = !def.sw.dam;
-  char match_buf[TEXT_MAX + 1];
   for (int s = 0; s < def.rc_count; ++s) {
     const RecSel& sel = def.rec_sel[s];
-    strmid(match_buf, ctx.line_buf, sel.pos, static_cast<int>(std::strlen(sel.match)));
-    if (std::strcmp(match_buf, sel.match) != 0) continue;
+    if (!rc_takes(ctx, sel)) continue;
     if (ctx.run.show_screen) show_label(ctx, "[ RC_Edit:", s, sel.min_len);
     if (s == 0) {
       if (st.record_pending && st.record_valid) {

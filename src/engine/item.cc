@@ -215,7 +215,10 @@ int cut_to_term(Context& ctx, int ip, int limit) {
   // The terminator matches only where all of its bytes stand.
   const int tlen = it.len;
   int found = stop;
-  if (tlen > 0) {
+  if (tlen == 1) {
+    if (const void* hit = std::memchr(line + from, it.form[0], static_cast<std::size_t>(stop - from)))
+      found = static_cast<int>(static_cast<const char*>(hit) - line);
+  } else if (tlen > 1) {
     for (int p = from; p < stop;) {
       const void* hit = std::memchr(line + p, it.form[0], static_cast<std::size_t>(stop - p));
       if (hit == nullptr) break;
