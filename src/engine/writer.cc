@@ -70,6 +70,12 @@ void write_fields_translated(Context& ctx, int wic) {
   ctx.out_fp.commit(static_cast<std::size_t>(w - start));
 }
 
+// Every item text of the record lies in the first ibp bytes of the buffer.
+bool has_nul_or_lf(const char* buf, int32_t ibp) {
+  const auto n = static_cast<std::size_t>(ibp);
+  return std::memchr(buf, '\0', n) != nullptr || std::memchr(buf, '\n', n) != nullptr;
+}
+
 // Items cut from lines hold neither a NUL nor a line feed (the line ends at
 // both), so their fields go out as they are, straight into the buffer.
 void write_fields_plain(Context& ctx, int wic) {
@@ -115,7 +121,7 @@ int write_record(Context& ctx) {
   if (wic == 0) {
     // A definition without "WIC:" writes each record as an empty line.
     ctx.out_fp.put('\n');
-  } else if (ctx.def.sw.dam) {
+  } else if (ctx.def.sw.dam && has_nul_or_lf(ctx.rec.item_buf, ctx.rec.ibp)) {
     write_fields_translated(ctx, wic);
   } else {
     write_fields_plain(ctx, wic);

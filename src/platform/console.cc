@@ -178,39 +178,42 @@ void Console::vprintf(const char* fmt, va_list ap) {
 }
 
 int format_int(char* p, int64_t v) {
-  // Two digits a step, from a table of the hundred pairs.
+  // Two digits a step from a table of the hundred pairs, written from the
+  // end of the number backwards.
   static constexpr char pairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char tmp[24];
-  char* s = tmp + sizeof tmp;
-  uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  int len = 0;
+  uint64_t u = static_cast<uint64_t>(v);
+  if (v < 0) {
+    p[len++] = '-';
+    u = 0 - u;
+  }
+  int digits = 1;
+  for (uint64_t limit = 10; digits < 20 && u >= limit; limit *= 10) ++digits;
+  char* e = p + len + digits;
   while (u > 0xffffffffu) {
     const auto r = static_cast<unsigned>(u % 100);
     u /= 100;
-    s -= 2;
-    std::memcpy(s, pairs + 2 * r, 2);
+    e -= 2;
+    std::memcpy(e, pairs + 2 * r, 2);
   }
-  auto w = static_cast<uint32_t>(u);  // the common case: 32-bit steps
+  auto w = static_cast<uint32_t>(u);  // the rest in 32-bit steps
   while (w >= 100) {
     const uint32_t r = w % 100;
     w /= 100;
-    s -= 2;
-    std::memcpy(s, pairs + 2 * r, 2);
+    e -= 2;
+    std::memcpy(e, pairs + 2 * r, 2);
   }
   u = w;
   if (u >= 10) {
-    s -= 2;
-    std::memcpy(s, pairs + 2 * u, 2);
+    e -= 2;
+    std::memcpy(e, pairs + 2 * u, 2);
   } else {
-    *--s = static_cast<char>('0' + u);
+    *--e = static_cast<char>('0' + u);
   }
-  int len = 0;
-  if (v < 0) p[len++] = '-';
-  const auto n = static_cast<std::size_t>(tmp + sizeof tmp - s);
-  copy_bytes(p + len, s, n);
-  return len + static_cast<int>(n);
+  return len + digits;
 }
 
 void Console::put_int(int64_t v, int width) {

@@ -3,6 +3,7 @@
 // pass as they are, and what is no Shift JIS shows as U+FFFD.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
@@ -59,6 +60,33 @@ TEST(Console, PairSplitAcrossWritesAndRawNames) {
     con.cursor_hidden(false);
   }
   EXPECT_EQ(dos, "\033[>5h\033[>5l");
+}
+
+TEST(FormatInt, Cases) {
+  struct Case {
+    int64_t v;
+    const char* want;
+  } cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {-1, "-1"},
+      {-32768, "-32768"},
+      {4294967295, "4294967295"},
+      {4294967296, "4294967296"},
+      {-2147483648, "-2147483648"},
+      {999999999999999999, "999999999999999999"},
+      {1000000000000000000, "1000000000000000000"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    char buf[24];
+    const int n = format_int(buf, c.v);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.want);
+  }
 }
 
 }  // namespace
