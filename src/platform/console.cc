@@ -161,13 +161,6 @@ void Console::cursor_hidden(bool hidden) {
 
 void Console::puts(const char* s) { write(s, std::strlen(s)); }
 
-void Console::printf(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vprintf(fmt, ap);
-  va_end(ap);
-}
-
 void Console::vprintf(const char* fmt, va_list ap) {
   char tmp[4096];
   int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);

@@ -64,7 +64,6 @@ class Console {
   void cursor_hidden(bool hidden);
   // printf-style; the result may hold NUL bytes (a "%c" of 0) and is written
   // whole.
-  void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
   // v in decimal, right-aligned in at least `width` columns ("%5d").
   void put_int(int64_t v, int width = 0);

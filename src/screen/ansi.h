@@ -9,8 +9,9 @@ inline constexpr char ANSI_CLEAR[] = "\033[2J";         // clear the screen
 inline constexpr char ANSI_SAVE[] = "\033[s";           // save the cursor position
 inline constexpr char ANSI_RESTORE[] = "\033[u";        // back to the saved position
 inline constexpr char ANSI_ERASE_EOL[] = "\033[0K";     // erase to the end of the line
-inline constexpr char ANSI_CURSOR_OFF[] = "\033[>5h";   // hide the cursor (console-private)
-inline constexpr char ANSI_CURSOR_ON[] = "\033[>5l";    // show it again
+// Hiding and showing the cursor ("\033[>5h", "\033[>5l", private to the
+// console) is Console::cursor_hidden, which speaks the terminal's own
+// sequences on a UTF-8 terminal.
 
 // Colours and their roles.
 inline constexpr int GREEN = 32;   // labels
