@@ -79,18 +79,18 @@ bool has_nul_or_lf(const char* buf, int32_t ibp) {
 // Items cut from lines hold neither a NUL nor a line feed (the line ends at
 // both), so their fields go out as they are, straight into the buffer.
 void write_fields_plain(Context& ctx, int wic) {
-  Field fields[26];  // only the first wic are used
-  std::size_t need = 2;
-  for (int k = 0; k < wic; ++k) {
-    fields[k] = field_text(ctx, k);
-    need += 3 + static_cast<std::size_t>(fields[k].n);
-  }
-  char* const start = ctx.out_fp.reserve(need);
+  // Every field's text lies in the first ibp bytes of the buffer; without
+  // edit commands no item fills two fields, so all of them together do.
+  const auto ibp = static_cast<std::size_t>(ctx.rec.ibp);
+  const auto fields = static_cast<std::size_t>(wic);
+  const std::size_t text = ctx.def.case_count == 0 ? ibp : fields * ibp;
+  char* const start = ctx.out_fp.reserve(2 + 3 * fields + text);
   char* w = start;
   for (int k = 0; k < wic; ++k) {
+    const Field f = field_text(ctx, k);
     *w++ = '"';
-    copy_bytes(w, fields[k].p, static_cast<std::size_t>(fields[k].n));
-    w += fields[k].n;
+    copy_bytes(w, f.p, static_cast<std::size_t>(f.n));
+    w += f.n;
     *w++ = '"';
     *w++ = ',';
   }
