@@ -196,8 +196,9 @@ int cut_to_term(Context& ctx, int ip, int limit) {
   const ItemDef& it = ctx.def.item_def[ip];
   const char* line = ctx.line_buf;
   const int from = ctx.scan_pos;
-  // The search ends at a line feed, the NUL that ends the text, or the limit.
-  // A line holds neither before its end, but a record may.
+  // The search ends at a line feed or at the end of the line as read: a
+  // line ends at its first NUL and holds no line feed before its end; a
+  // record is its lrl bytes, NUL bytes among them being data.
   int stop = from;
   if (!ctx.def.sw.dam) {
     stop = ctx.line_len;
@@ -206,11 +207,7 @@ int cut_to_term(Context& ctx, int ip, int limit) {
   } else if (from < limit) {
     const std::size_t span = static_cast<std::size_t>(limit - from);
     const char* lf = static_cast<const char*>(std::memchr(line + from, '\n', span));
-    const char* nul = static_cast<const char*>(std::memchr(line + from, '\0', span));
-    const char* end = line + limit;
-    if (lf != nullptr && lf < end) end = lf;
-    if (nul != nullptr && nul < end) end = nul;
-    stop = static_cast<int>(end - line);
+    stop = lf != nullptr ? static_cast<int>(lf - line) : limit;
   }
   // The terminator matches only where all of its bytes stand.
   const int tlen = it.len;
