@@ -11,9 +11,17 @@ rm -rf out/example && mkdir -p out/example && cp examples/* out/example/
 cd out/example
 show() {
   echo "\$ lumo $*"
+  local status
   set +e
-  ../../build-release/lumo "$@" | { if command -v iconv >/dev/null; then iconv -f CP932 -t UTF-8 -c; else cat; fi; }
-  local status=${PIPESTATUS[0]}
+  if [ -t 1 ]; then
+    # On a terminal the tool shows its counter in place (in UTF-8 when the
+    # terminal's locale uses it).
+    ../../build-release/lumo "$@"
+    status=$?
+  else
+    ../../build-release/lumo "$@" | { if command -v iconv >/dev/null; then iconv -f CP932 -t UTF-8 -c; else cat; fi; }
+    status=${PIPESTATUS[0]}
+  fi
   set -e
   echo "(exit status $status)"
 }
