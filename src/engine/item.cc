@@ -143,32 +143,55 @@ int edit_form(Context& ctx, int ip, const char* src) {
   return ok ? 0 : 1;
 }
 
+// What "n" and "z" do with one source byte, by the format character and by
+// digit_seen: bits 0-7 the byte appended, bit 8 set when one is appended,
+// bit 9 digit_seen afterwards. A table, so the digits and blanks of the data
+// cost no branches.
+struct DigitTable {
+  uint16_t t[4][256] = {};  // [2 * (is "z") + digit_seen][byte]
+  constexpr DigitTable() {
+    for (int z = 0; z < 2; ++z) {
+      for (int seen = 0; seen < 2; ++seen) {
+        for (int b = 0; b < 256; ++b) {
+          const char c = static_cast<char>(b);
+          const bool digit = (c >= '0' && c <= '9') || c == '.';
+          uint16_t e = static_cast<uint16_t>(seen << 9);  // nothing appended
+          if (!seen && (c == ' ' || (z && c == '0')))
+            e = static_cast<uint16_t>(0x100 | (z ? ' ' : '0'));
+          else if (digit)
+            e = static_cast<uint16_t>(0x300 | b);
+          t[2 * z + seen][b] = e;
+        }
+      }
+    }
+  }
+};
+constexpr DigitTable DIGITS;
+
 // The common case of edit_form: a format without binary conversion, with
 // room in the buffer for all it can make. Returns the text's length.
 int edit_plain_form(const char* form, int len, const char* src, char* dst) {
   char* w = dst;
   int j = 0;
-  bool digit_seen = false;
+  unsigned seen = 0;
   for (; *form != '\0'; ++form) {
     const char fc = *form;
     if (fc == 'n' || fc == 'z') {
       if (j < len) {
-        const char c = src[j++];
-        if (!digit_seen && (c == ' ' || (fc == 'z' && c == '0'))) {
-          *w++ = fc == 'z' ? ' ' : '0';
-        } else if (is_digit(c) || c == '.') {
-          *w++ = c;
-          digit_seen = true;
-        }
+        const uint16_t e =
+            DIGITS.t[2 * (fc == 'z') + seen][static_cast<unsigned char>(src[j++])];
+        *w = static_cast<char>(e);  // the room is there; kept only when appended
+        w += (e >> 8) & 1;
+        seen = (e >> 9) & 1;
       }
     } else if (fc == 'x') {
-      digit_seen = false;
+      seen = 0;
       if (j < len) *w++ = src[j++];
     } else if (fc == '$') {
-      digit_seen = false;
+      seen = 0;
       ++j;  // may pass the cut: later characters then take nothing
     } else {
-      digit_seen = false;
+      seen = 0;
       *w++ = fc;
     }
   }
