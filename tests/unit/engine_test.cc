@@ -71,13 +71,18 @@ TEST(CutItem, FormatExamples) {
       {"\xff\xff", 2, "buu", "65535"},
   };
   for (const Case& c : cases) {
-    Fixture f;
-    f.item(ITEM_FORM, 0, static_cast<int>(c.len), c.form);
-    f.line(std::string(c.cut, c.len) + "\n");
-    EXPECT_EQ(cut_item(*f.ctx, 0), 0) << c.form;
-    EXPECT_EQ(f.text(), c.want) << c.form << " on " << c.cut;
-    EXPECT_EQ(f.ctx->scan_pos, static_cast<int>(c.len));
-    EXPECT_EQ(f.ctx->rec.ibp, static_cast<int>(std::strlen(c.want)));
+    // At the start of the buffer, and near its end, where every append is
+    // checked against the limit: the texts must be the same.
+    for (int ibp : {0, 980}) {
+      Fixture f;
+      f.item(ITEM_FORM, 0, static_cast<int>(c.len), c.form);
+      f.line(std::string(c.cut, c.len) + "\n");
+      f.ctx->rec.ibp = ibp;
+      EXPECT_EQ(cut_item(*f.ctx, 0), 0) << c.form;
+      EXPECT_EQ(f.text(), c.want) << c.form << " on " << c.cut << " at " << ibp;
+      EXPECT_EQ(f.ctx->scan_pos, static_cast<int>(c.len));
+      EXPECT_EQ(f.ctx->rec.ibp, ibp + static_cast<int>(std::strlen(c.want)));
+    }
   }
 }
 
