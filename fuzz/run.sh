@@ -4,10 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-if ! command -v clang++ >/dev/null 2>&1; then
-  echo "fuzz: clang++ is missing; install it with: sudo apt-get install clang libclang-rt-dev" >&2
-  exit 2
-fi
+. scripts/prereqs.sh
+lumo_need fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMO_FUZZ=ON \
   -DLUMO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target fuzz_def fuzz_run fuzz_args

@@ -1,5 +1,21 @@
-# Sourced by the other scripts: stops with a clear word when a tool is missing.
-lumo_need() {
+# Sourced by the other scripts: makes sure the build tools are there. When
+# one is missing it is installed where that can be done without asking (as
+# root, with apt-get, in CI or with LUMO_INSTALL=1); otherwise the script
+# stops and says what to install.
+lumo_install() {  # lumo_install PACKAGE...
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 &&
+     { [ "${CI:-}" = true ] || [ "${LUMO_INSTALL:-}" = 1 ]; }; then
+    echo "lumo: installing $*" >&2
+    apt-get update -qq >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
+  else
+    echo "lumo: missing build tools. Install them with:" >&2
+    echo "  sudo apt-get install $*" >&2
+    exit 2
+  fi
+}
+
+lumo_need() {  # lumo_need [tests|fuzz]
   local missing=()
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
@@ -7,9 +23,13 @@ lumo_need() {
   if [ "${1:-}" = tests ]; then
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   fi
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "lumo: missing build tools. Install them with:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
-    exit 2
+  if [ "${1:-}" = fuzz ]; then
+    command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+      missing+=(libclang-rt-dev)
   fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    lumo_install "${missing[@]}"
+  fi
+  return 0
 }
