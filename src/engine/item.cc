@@ -69,11 +69,10 @@ int binary_text(char* text, const unsigned char* p, int len, bool is_unsigned) {
   return format_int(text, v);
 }
 
-// Edits the len source bytes at src through the item's format string. The
-// text is built at the item's place in the buffer through local counters,
-// and its length stored when the edit ends. Checked is false when the buffer
-// has room for the longest text a format can make, so no append can fail.
-template <bool Checked>
+// Edits the len source bytes at src through the item's format string, any
+// format, every append checked against the buffer's limit. The text is
+// built at the item's place in the buffer through local counters, and its
+// length stored when the edit ends.
 int edit_form(Context& ctx, int ip, const char* src) {
   ItemDef& it = ctx.def.item_def[ip];
   const char* form = it.form;
@@ -84,7 +83,7 @@ int edit_form(Context& ctx, int ip, const char* src) {
   int n = 0;
   // Appends c; false (after the overflow report) when the buffer is full.
   auto put = [&](char c) {
-    if (Checked && n >= room) {
+    if (n >= room) {
       it.outlen = static_cast<int16_t>(n);
       overflow_report(ctx, ip);
       return false;
@@ -307,19 +306,18 @@ inline int cut_one(Context& ctx, int ip, int limit) {
       }
       ctx.scan_pos += it.len;
       break;
-    case ITEM_FORM:
+    case ITEM_FORM: {
       // A format makes at most one byte per character, or a decimal text of
-      // up to 11 bytes in place of what it made before.
-      if (ITEM_BUF_SIZE - ctx.rec.ibp < TEXT_MAX + 12) {
-        result = edit_form<true>(ctx, ip, src);
-      } else if (it.form[0] != 'b' && it.form[1] != 'u') {
-        it.outlen = static_cast<int16_t>(
-            edit_plain_form(it.form, it.len, src, ctx.rec.item_buf + ctx.rec.ibp));
-      } else if (it.form[0] == 'b') {
+      // up to 11 bytes in place of what it made before: with that much room
+      // no append can fail, and the common formats take a short way.
+      const bool room = ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12;
+      char* const dst = ctx.rec.item_buf + ctx.rec.ibp;
+      if (room && it.form[0] != 'b' && it.form[1] != 'u') {
+        it.outlen = static_cast<int16_t>(edit_plain_form(it.form, it.len, src, dst));
+      } else if (room && it.form[0] == 'b') {
         // "b" converts signed; with "u" after it, unsigned (again and again,
         // to the same text).
-        const int k = binary_text(ctx.rec.item_buf + ctx.rec.ibp,
-                                  reinterpret_cast<const unsigned char*>(src), it.len,
+        const int k = binary_text(dst, reinterpret_cast<const unsigned char*>(src), it.len,
                                   it.form[1] == 'u');
         if (k < 0) {
           result = 1;
@@ -327,10 +325,11 @@ inline int cut_one(Context& ctx, int ip, int limit) {
           it.outlen = static_cast<int16_t>(k);
         }
       } else {
-        result = edit_form<false>(ctx, ip, src);
+        result = edit_form(ctx, ip, src);
       }
       ctx.scan_pos += it.len;
       break;
+    }
     default:
       result = cut_to_term(ctx, ip, ctx.def.sw.dam ? ctx.def.sw.lrl : ctx.line_len);
       break;
