@@ -39,13 +39,6 @@ void count_written(Context& ctx, Counts& n) {
     ++n.error;
 }
 
-// Length of the unit without a line feed at its end.
-int unit_length(const Context& ctx) {
-  int n = ctx.line_len;
-  if (n > 0 && ctx.line_buf[n - 1] == '\n') --n;
-  return n;
-}
-
 void fatal_write(Context& ctx) {
   locate(ctx.con, 24, 1);
   report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
@@ -117,7 +110,7 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st) {
       st.record_valid = true;
       st.rel_line = 1;
     }
-    if (lines && st.record_valid && unit_length(ctx) < sel.min_len) {
+    if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
       st.record_valid = false;
       ++n.error;
       return 0;
@@ -128,7 +121,7 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st) {
   for (int s = def.rc_count; s < def.rc_count + def.rd_count; ++s) {
     const RecSel& sel = def.rec_sel[s];
     if (sel.pos != st.rel_line) continue;
-    if (lines && st.record_valid && unit_length(ctx) < sel.min_len) {
+    if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
       st.record_valid = false;
       ++n.error;
       return 0;
@@ -145,7 +138,7 @@ int handle_single(Context& ctx, Counts& n) {
   const ConvDef& def = ctx.def;
   const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
   if (ctx.run.show_screen) show_label(ctx, "[ 1Line ED ", -1, min_len);
-  if (!def.sw.dam && unit_length(ctx) < min_len) {
+  if (!def.sw.dam && unit_limit(ctx) < min_len) {
     ++n.error;
     return 0;
   }

@@ -32,6 +32,10 @@ void overflow_report(Context& ctx, int ip);
   return 0;
 }
 
+// Where the items of the current unit must end: the length of the line
+// without its line feed, or the record's lrl bytes.
+int unit_limit(const Context& ctx);
+
 // Cuts item ip from line_buf at scan_pos (ctx.line_len tells the length of
 // the line as read), edits it and appends it to the item buffer.
 [[nodiscard]] int cut_item(Context& ctx, int ip);

@@ -269,16 +269,14 @@ void overflow_report(Context& ctx, int ip) {
   dump(ctx, rec.item_buf);
 }
 
-namespace {
-
-// Where the items of the current unit must end: the line without its line
-// feed, or the record.
 int unit_limit(const Context& ctx) {
   if (ctx.def.sw.dam) return ctx.def.sw.lrl;
   int limit = ctx.line_len;
   if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
   return limit;
 }
+
+namespace {
 
 inline int cut_one(Context& ctx, int ip, int limit) {
   ItemDef& it = ctx.def.item_def[ip];
