@@ -9,11 +9,9 @@ namespace lumo {
 
 namespace {
 
-bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
-
 // A letter that must name a defined item; reports and returns false otherwise.
 bool letter_in_use(Context& ctx, char c) {
-  if (!is_letter(c)) {
+  if (!is_seq_letter(c)) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_SEQ_BAD, c);
     return false;
   }

@@ -18,6 +18,8 @@ namespace lumo {
 bool read_def_line(Context& ctx);
 // A comment line (";" first) or an empty line (line end first).
 inline bool skipped_line(const char* line) { return line[0] == ';' || line[0] == '\n'; }
+// A sequence letter: "a" to "z".
+inline bool is_seq_letter(char c) { return c >= 'a' && c <= 'z'; }
 // The line begins with the section keyword kw at its very first byte.
 bool starts_with(const char* line, const char* kw);
 

@@ -9,8 +9,6 @@ namespace lumo {
 
 namespace {
 
-bool is_letter(char c) { return c >= 'a' && c <= 'z'; }
-
 // Byte check of a format string for a cut of len bytes; false at the first
 // byte that the rules refuse.
 bool format_ok(const char* form, int len) {
@@ -111,7 +109,7 @@ bool read_item(Context& ctx) {
   ConvDef& def = ctx.def;
   const char* line = ctx.line_buf;
   char c = line[ctx.scan_pos];
-  if (!is_letter(c)) {
+  if (!is_seq_letter(c)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_BAD_SEQ, c);
     return false;
   }
