@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns src/shell/messages.def (readable UTF-8) into src/shell/messages.h,
+"""Turns src/floor/messages.def (readable UTF-8) into src/floor/messages.h,
 where every text stands as Shift JIS bytes written as escapes, so that no
 Shift JIS byte (some trail bytes are a backslash) ever stands in the source."""
 import ast
@@ -8,8 +8,8 @@ import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-src = root / "src/shell/messages.def"
-dst = root / "src/shell/messages.h"
+src = root / "src/floor/messages.def"
+dst = root / "src/floor/messages.h"
 
 
 def c_bytes(data: bytes) -> str:

@@ -1,7 +1,7 @@
 // The reader of the conversion definition file.
 #pragma once
 
-#include "shell/context.h"
+#include "floor/context.h"
 
 namespace lumo {
 

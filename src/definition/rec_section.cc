@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "definition/load_def.h"
-#include "shell/messages.h"
+#include "floor/messages.h"
+#include "floor/report.h"
 
 namespace lumo {
 

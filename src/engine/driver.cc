@@ -5,9 +5,10 @@
 
 #include "engine/counter_line.h"
 #include "engine/engine.h"
+#include "floor/messages.h"
+#include "floor/report.h"
 #include "platform/signals.h"
 #include "screen/ansi.h"
-#include "shell/messages.h"
 
 namespace lumo {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/context.h"
+#include "floor/context.h"
 
 namespace lumo {
 

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "floor/messages.h"
+#include "floor/report.h"
 #include "platform/bytes.h"
 #include "screen/ansi.h"
-#include "shell/messages.h"
 
 namespace lumo {
 

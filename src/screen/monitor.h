@@ -2,7 +2,7 @@
 // definition and its text in the last written record.
 #pragma once
 
-#include "shell/context.h"
+#include "floor/context.h"
 
 namespace lumo {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "floor/messages.h"
 #include "screen/ansi.h"
-#include "shell/messages.h"
-#include "shell/run.h"
+#include "screen/banner.h"
 
 namespace lumo {
 

@@ -2,8 +2,8 @@
 // the item monitor rows of the last written record in a lower box.
 #pragma once
 
+#include "floor/context.h"
 #include "screen/monitor.h"
-#include "shell/context.h"
 
 namespace lumo {
 

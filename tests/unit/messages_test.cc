@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/messages.h"
+#include "floor/messages.h"
 
 namespace {
 

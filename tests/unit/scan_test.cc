@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/scan.h"
+#include "floor/scan.h"
 
 namespace lumo {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "definition/conv_def.h"
+#include "floor/conv_def.h"
+#include "floor/scan.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/scan.h"
 
 namespace lumo {
 
@@ -53,12 +53,5 @@ struct Context : LineState {
   FileId def_id;       // which file the definition was read from
   MemFs* fs = nullptr; // files in memory instead of the disk (tests, fuzzers)
 };
-
-// Prints a failure: its header, then the message formatted as printf does.
-void report(Context& ctx, const char* header, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
-// The same for a message whose one "%s" is a file name or an argument: the
-// name goes out as it came, never translated.
-void report_name(Context& ctx, const char* header, const char* fmt, const char* name);
 
 }  // namespace lumo

@@ -1,4 +1,4 @@
-#include "shell/scan.h"
+#include "floor/scan.h"
 
 #include <cstring>
 
