@@ -9,6 +9,7 @@
 #include "floor/report.h"
 #include "platform/signals.h"
 #include "screen/ansi.h"
+#include "screen/monitor.h"
 
 namespace lumo {
 
@@ -20,18 +21,52 @@ struct Counts {
   int64_t error = 0;
 };
 
-// "[ RC_Edit:%2d ] len:%3d" and its kin at row 22, column 51.
-void show_label(Context& ctx, const char* label, int index, int32_t min_len) {
-  Console& con = ctx.con;
-  locate(con, 22, 51);
-  con.puts(label);
-  if (index >= 0) {
-    con.put_int(index, 2);
-    con.put(' ');
+// The edit labels at row 22, column 51, "[ RC_Edit:%2d ] len:%3d" and its
+// kin, laid out once for the run: one for each selector, and the label of
+// the single-line type.
+class UnitLabels {
+ public:
+  explicit UnitLabels(const ConvDef& def) {
+    const int sels = def.rc_count + def.rd_count;
+    for (int s = 0; s < sels && s < MAX_SELECTORS; ++s) {
+      const bool rc = s < def.rc_count;
+      lay(s, rc ? "[ RC_Edit:" : "[ RD_Edit:", rc ? s : s - def.rc_count, def.rec_sel[s].min_len);
+    }
+    lay(MAX_SELECTORS, "[ 1Line ED ", -1, sels > 0 ? def.rec_sel[0].min_len : 0);
   }
-  con.puts("] len:");
-  con.put_int(min_len, 3);
-}
+  // The label of selector s, or with MAX_SELECTORS that of the single-line type.
+  void show(Console& con, int s) const {
+    con.write(text_[s], static_cast<std::size_t>(len_[s]));
+  }
+
+ private:
+  void lay(int s, const char* label, int index, int32_t min_len) {
+    char* w = text_[s];
+    auto add = [&](const char* p, int n) {
+      std::memcpy(w, p, static_cast<std::size_t>(n));
+      w += n;
+    };
+    // "%Nd" of v.
+    auto add_int = [&](int64_t v, int width) {
+      char digits[24];
+      const int n = format_int(digits, v);
+      for (int pad = n; pad < width; ++pad) *w++ = ' ';
+      add(digits, n);
+    };
+    add("\033[22;51H", 8);
+    add(label, static_cast<int>(std::strlen(label)));
+    if (index >= 0) {
+      add_int(index, 2);
+      *w++ = ' ';
+    }
+    add("] len:", 6);
+    add_int(min_len, 3);
+    len_[s] = static_cast<int>(w - text_[s]);
+  }
+
+  char text_[MAX_SELECTORS + 1][64] = {};
+  int len_[MAX_SELECTORS + 1] = {};
+};
 
 void count_written(Context& ctx, Counts& n) {
   if (write_record(ctx) == 0)
@@ -93,13 +128,13 @@ struct MultiState {
 };
 
 // A unit of the multi-line type; 1 on a fatal failure.
-int handle_multi(Context& ctx, Counts& n, MultiState& st) {
+int handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labels) {
   const ConvDef& def = ctx.def;
   const bool lines = !def.sw.dam;
   for (int s = 0; s < def.rc_count; ++s) {
     const RecSel& sel = def.rec_sel[s];
     if (!rc_takes(ctx, sel)) continue;
-    if (ctx.run.show_screen) show_label(ctx, "[ RC_Edit:", s, sel.min_len);
+    if (ctx.run.show_screen) labels.show(ctx.con, s);
     if (s == 0) {
       if (st.record_pending && st.record_valid) {
         count_written(ctx, n);
@@ -128,17 +163,17 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st) {
       return 0;
     }
     if (!st.record_valid) return 0;
-    if (ctx.run.show_screen) show_label(ctx, "[ RD_Edit:", s - def.rc_count, sel.min_len);
+    if (ctx.run.show_screen) labels.show(ctx.con, s);
     return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
   }
   return 0;
 }
 
 // A unit of the single-line type; 1 on a fatal failure.
-int handle_single(Context& ctx, Counts& n) {
+int handle_single(Context& ctx, Counts& n, const UnitLabels& labels) {
   const ConvDef& def = ctx.def;
   const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
-  if (ctx.run.show_screen) show_label(ctx, "[ 1Line ED ", -1, min_len);
+  if (ctx.run.show_screen) labels.show(ctx.con, MAX_SELECTORS);
   if (!def.sw.dam && unit_limit(ctx) < min_len) {
     ++n.error;
     return 0;
@@ -162,6 +197,16 @@ int convert(Context& ctx) {
   CounterLine counter = ctx.run.show_screen
                             ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
                             : CounterLine("\033[uLUMO [ ", " ]");
+  const UnitLabels labels(ctx.def);
+  // The monitor rows are kept ready while this conversion runs.
+  struct MonitorOn {
+    Context& ctx;
+    ItemMonitor rows;
+    explicit MonitorOn(Context& c) : ctx(c), rows(c) {
+      if (ctx.run.show_screen) ctx.monitor = &rows;
+    }
+    ~MonitorOn() { ctx.monitor = nullptr; }
+  } monitor_on(ctx);
 
   for (;;) {
     if (stop_requested) {
@@ -186,7 +231,8 @@ int convert(Context& ctx) {
     if (st.rel_line > 0) ++st.rel_line;
     counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
-    int fatal = ctx.def.sw.multi ? handle_multi(ctx, n, st) : handle_single(ctx, n);
+    int fatal =
+        ctx.def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
     if (fatal == 0 && ctx.out_fp.failed()) {
       fatal_write(ctx);
       fatal = 1;

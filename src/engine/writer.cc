@@ -115,8 +115,13 @@ int write_record(Context& ctx) {
     reset_record(ctx);
     return 1;
   }
-  if (ctx.run.show_screen)
-    for (int ip = 0; ip <= 10; ++ip) show_item(ctx, ip);
+  if (ctx.run.show_screen) {
+    if (ctx.monitor != nullptr) {
+      ctx.monitor->show(ctx);
+    } else {
+      for (int ip = 0; ip <= 10; ++ip) show_item(ctx, ip);
+    }
+  }
   const int wic = ctx.def.sw.wic;
   if (wic == 0) {
     // A definition without "WIC:" writes each record as an empty line.

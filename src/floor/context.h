@@ -12,6 +12,8 @@
 
 namespace lumo {
 
+class ItemMonitor;
+
 inline constexpr int PATH_FIELD = 26;  // 25 bytes of a file name and a NUL
 inline constexpr int ITEM_BUF_SIZE = 1000;
 inline constexpr uint8_t NO_ITEM = 255;  // seq_map entry of a letter without item
@@ -52,6 +54,7 @@ struct Context : LineState {
   TextWriter out_fp;   // the Q8 file
   FileId def_id;       // which file the definition was read from
   MemFs* fs = nullptr; // files in memory instead of the disk (tests, fuzzers)
+  ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
 };
 
 }  // namespace lumo

@@ -1,50 +1,93 @@
 #include "screen/monitor.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "screen/ansi.h"
 
 namespace lumo {
 
-void build_item_row(const Context& ctx, int ip, char* row) {
-  const ItemDef& it = ctx.def.item_def[ip];
-  // " %c:%3d %3d %s", then blanks up to byte 34.
-  char head[64];
-  int n = std::snprintf(head, sizeof head, " %c:%3d %3d %s", it.seq, it.skip, it.len, it.form);
-  if (n < 0) n = 0;
-  if (n > 63) n = 63;
-  std::memcpy(row, head, static_cast<std::size_t>(n));
-  int len = n;
+namespace {
+
+// v as "%3d" at w; returns the end.
+char* put_3d(char* w, int64_t v) {
+  char digits[24];
+  const int n = format_int(digits, v);
+  for (int pad = n; pad < 3; ++pad) *w++ = ' ';
+  std::memcpy(w, digits, static_cast<std::size_t>(n));
+  return w + n;
+}
+
+// " %c:%3d %3d %s" with the item's letter, skip, length and format, then
+// blanks up to byte 34. Returns the length (34 or more).
+int lay_definition(const ItemDef& it, char* row) {
+  char* w = row;
+  *w++ = ' ';
+  *w++ = static_cast<char>(it.seq);
+  *w++ = ':';
+  w = put_3d(w, it.skip);
+  *w++ = ' ';
+  w = put_3d(w, it.len);
+  *w++ = ' ';
+  const std::size_t f = strnlen(it.form, sizeof it.form);
+  std::memcpy(w, it.form, f);
+  w += f;
+  int len = static_cast<int>(w - row);
   while (len < 34) row[len++] = ' ';
-  if (it.out < 0) {
-    row[1] = ' ';
-  } else {
-    // "%3d \"" over the last two blanks, at byte 32.
-    char num[24];
-    int k = std::snprintf(num, sizeof num, "%3d \"", it.outlen);
-    if (k < 0) k = 0;
-    std::memcpy(row + 32, num, static_cast<std::size_t>(k));
-    len = 37;  // the text begins at byte 37 whatever the length's width
-    const int take = it.outlen < 38 ? it.outlen : 38;
-    char text[39];
-    strmid(text, ctx.rec.item_buf + it.out, 1, take);
-    const int tl = static_cast<int>(std::strlen(text));
-    std::memcpy(row + len, text, static_cast<std::size_t>(tl));
-    len += tl;
-    // The closing quote never follows the lead byte of a double-byte
-    // character: it takes that byte's place.
-    const auto last = static_cast<unsigned char>(row[len - 1]);
-    if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --len;
-    row[len++] = '"';
-  }
-  while (len < 76) row[len++] = ' ';
-  row[76] = '\0';
-  // The definition part shows no control bytes and no double-byte bytes.
+  return len;
+}
+
+// The definition part shows no control bytes and no double-byte bytes.
+void blank_definition_part(char* row) {
   for (int i = 0; i <= 36; ++i) {
     const auto c = static_cast<unsigned char>(row[i]);
     if (c < 0x20 || c >= 0x80) row[i] = ' ';
   }
+}
+
+// The shown text of an item: its first bytes, at most 38, up to a NUL.
+int shown_text(const Context& ctx, const ItemDef& it) {
+  int take = it.outlen < 38 ? it.outlen : 38;
+  if (take > ITEM_BUF_SIZE - it.out) take = ITEM_BUF_SIZE - it.out;
+  if (take <= 0) return 0;
+  const char* src = ctx.rec.item_buf + it.out;
+  if (const void* nul = std::memchr(src, '\0', static_cast<std::size_t>(take)))
+    return static_cast<int>(static_cast<const char*>(nul) - src);
+  return take;
+}
+
+// Puts the closing quote behind the text that ends before row[end]; it never
+// follows the lead byte of a double-byte character, but takes that byte's
+// place. Returns the end of the row's content.
+int close_quote(char* row, int end) {
+  const auto last = static_cast<unsigned char>(row[end - 1]);
+  if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --end;
+  row[end++] = '"';
+  return end;
+}
+
+constexpr int ROW_LEN = 76;
+constexpr int TEXT_AT = 37;  // the item's text begins here
+
+}  // namespace
+
+void build_item_row(const Context& ctx, int ip, char* row) {
+  const ItemDef& it = ctx.def.item_def[ip];
+  int len = lay_definition(it, row);
+  if (it.out < 0) {
+    row[1] = ' ';
+  } else {
+    // "%3d \"" over the last two blanks, at byte 32.
+    char* w = put_3d(row + 32, it.outlen);
+    *w++ = ' ';
+    *w = '"';
+    const int tl = shown_text(ctx, it);
+    copy_bytes(row + TEXT_AT, ctx.rec.item_buf + it.out, static_cast<std::size_t>(tl));
+    len = close_quote(row, TEXT_AT + tl);
+  }
+  while (len < ROW_LEN) row[len++] = ' ';
+  row[ROW_LEN] = '\0';
+  blank_definition_part(row);
 }
 
 void show_item(Context& ctx, int ip) {
@@ -52,7 +95,70 @@ void show_item(Context& ctx, int ip) {
   char row[128];
   build_item_row(ctx, ip, row);
   locate(ctx.con, ip + 10, 3);
-  ctx.con.write(row, 76);
+  ctx.con.write(row, ROW_LEN);
+}
+
+ItemMonitor::ItemMonitor(const Context& ctx) {
+  rows_ = ctx.def.item_count < ROWS ? ctx.def.item_count : ROWS;
+  if (rows_ < 0) rows_ = 0;
+  char* w = block_;
+  for (int ip = 0; ip < rows_; ++ip) {
+    // "\033[%d;%dH" with ip + 10 and 3, then the row.
+    static constexpr char locs[ROWS][8] = {"\033[10;3H", "\033[11;3H", "\033[12;3H", "\033[13;3H",
+                                           "\033[14;3H", "\033[15;3H", "\033[16;3H", "\033[17;3H",
+                                           "\033[18;3H", "\033[19;3H", "\033[20;3H"};
+    std::memcpy(w, locs[ip], 7);
+    w += 7;
+    Row& r = row_[ip];
+    r.at = static_cast<int>(w - block_);
+    r.mode = Mode::fresh;
+    std::memset(w, ' ', ROW_LEN);
+    w += ROW_LEN;
+    // Bytes 0 to 36 of the row of an item with a text, but for its length.
+    char* head = head_[ip];
+    char tmp[64];
+    lay_definition(ctx.def.item_def[ip], tmp);
+    std::memcpy(head, tmp, 32);
+    std::memcpy(head + 32, "    \"", 5);
+    blank_definition_part(head);
+  }
+  size_ = static_cast<int>(w - block_);
+}
+
+void ItemMonitor::show(Context& ctx) {
+  for (int ip = 0; ip < rows_; ++ip) {
+    const ItemDef& it = ctx.def.item_def[ip];
+    Row& r = row_[ip];
+    char* row = block_ + r.at;
+    if (it.out < 0 || it.outlen < 0 || it.outlen > 999) {
+      // A row that depends on the definition alone stays as it is; a length
+      // of four digits moves the text's opening quote: both are rare.
+      if (it.out >= 0 || r.mode != Mode::definition) {
+        char tmp[128];
+        build_item_row(ctx, ip, tmp);
+        std::memcpy(row, tmp, ROW_LEN);
+        r.mode = it.out < 0 ? Mode::definition : Mode::whole;
+      }
+      continue;
+    }
+    if (r.mode != Mode::text) {
+      std::memcpy(row, head_[ip], TEXT_AT);
+      r.mode = Mode::text;
+      r.shown_len = -1;
+      r.text_end = ROW_LEN;
+    }
+    if (it.outlen != r.shown_len) {
+      put_3d(row + 32, it.outlen);
+      r.shown_len = it.outlen;
+    }
+    const int tl = shown_text(ctx, it);
+    copy_bytes(row + TEXT_AT, ctx.rec.item_buf + it.out, static_cast<std::size_t>(tl));
+    const int end = close_quote(row, TEXT_AT + tl);
+    // Blanks only where the last text reached further.
+    if (end < r.text_end) std::memset(row + end, ' ', static_cast<std::size_t>(r.text_end - end));
+    r.text_end = end;
+  }
+  ctx.con.write(block_, static_cast<std::size_t>(size_));
 }
 
 }  // namespace lumo

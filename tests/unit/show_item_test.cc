@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "screen/monitor.h"
@@ -35,6 +36,10 @@ struct Fixture {
     std::memcpy(ctx->rec.item_buf + ctx->rec.ibp, bytes.data(), bytes.size());
     it.outlen = static_cast<int16_t>(bytes.size());
     ctx->rec.ibp += static_cast<int32_t>(bytes.size());
+  }
+  std::string printed_all() {
+    con.flush();
+    return out;
   }
   std::string row(int ip) const {
     char buf[128];
@@ -143,6 +148,48 @@ TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
   show_item(*f.ctx, 10);
   f.con.flush();
   EXPECT_EQ(f.out, "");
+}
+
+// The ready rows of ItemMonitor against show_item for items 0 to 10, record
+// after record, on random definitions and texts: long and short texts one
+// after another, NUL bytes, lead bytes at the cut, lengths of four digits,
+// items never cut, and definitions with control and double-byte bytes.
+TEST(ShowItem, ReadyRowsMatchShowItem) {
+  std::mt19937 rng(20261220);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const char bytes[] = {'a', ' ', '0', '\0', '\x82', '\xe0', '\x9f', '\xa0', '"', '\t', '\x7f', '\xff'};
+  for (int round = 0; round < 200; ++round) {
+    Fixture ref;
+    Fixture fast;
+    const int items = pick(0, 14);
+    for (int ip = 0; ip < items; ++ip) {
+      std::string form(static_cast<std::size_t>(pick(0, 16)), 'n');
+      for (char& c : form) c = pick(0, 3) == 0 ? bytes[pick(0, 11)] : "nzx$/"[pick(0, 4)];
+      form = form.c_str();  // a format ends at its first NUL
+      const int skip = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
+      const int len = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
+      const char seq = pick(0, 9) == 0 ? bytes[pick(0, 11)] : static_cast<char>('a' + ip);
+      for (Fixture* f : {&ref, &fast}) f->item(ip, seq, skip, len, form);
+    }
+    ItemMonitor monitor(*fast.ctx);
+    for (int rec = 0; rec < 20; ++rec) {
+      for (Fixture* f : {&ref, &fast}) f->ctx->rec.ibp = 0;
+      for (int ip = 0; ip < items; ++ip) {
+        const int kind = pick(0, 9);
+        if (kind == 0) continue;  // not cut in this record: its old place, no text
+        std::string text;
+        const int n = kind == 1 ? pick(999, 1000) : kind < 5 ? pick(0, 4) : pick(30, 45);
+        if (fast.ctx->rec.ibp + n > ITEM_BUF_SIZE) continue;
+        for (int k = 0; k < n; ++k) text += pick(0, 3) == 0 ? bytes[pick(0, 11)] : static_cast<char>('A' + k % 26);
+        for (Fixture* f : {&ref, &fast}) f->text(ip, text);
+      }
+      for (int ip = 0; ip <= 10; ++ip) show_item(*ref.ctx, ip);
+      monitor.show(*fast.ctx);
+      ASSERT_EQ(ref.printed_all(), fast.printed_all()) << "round " << round << ", record " << rec;
+      for (Fixture* f : {&ref, &fast})
+        for (int ip = 0; ip < items; ++ip) f->ctx->def.item_def[ip].outlen = 0;
+    }
+  }
 }
 
 }  // namespace
