@@ -232,10 +232,15 @@ int cut_to_term(Context& ctx, int ip, int limit) {
     const char* lf = static_cast<const char*>(std::memchr(line + from, '\n', span));
     stop = lf != nullptr ? static_cast<int>(lf - line) : limit;
   }
-  // The terminator matches only where all of its bytes stand.
+  // The terminator matches only where all of its bytes stand. An empty one
+  // is matched by its closing NUL alone, which only a NUL byte of a record
+  // equals: a line ends at its first NUL.
   const int tlen = it.len;
   int found = stop;
-  if (tlen == 1) {
+  if (tlen == 0) {
+    if (const void* hit = std::memchr(line + from, '\0', static_cast<std::size_t>(stop - from)))
+      found = static_cast<int>(static_cast<const char*>(hit) - line);
+  } else if (tlen == 1) {
     if (const void* hit = std::memchr(line + from, it.form[0], static_cast<std::size_t>(stop - from)))
       found = static_cast<int>(static_cast<const char*>(hit) - line);
   } else if (tlen > 1) {
