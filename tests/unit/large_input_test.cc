@@ -99,7 +99,7 @@ TEST_F(large_input, MultiLineRecordOfMoreThan32767Lines) {
     } else if (i == 35001) {
       text += "H0002\r\n";
     } else {
-      text += "L" + five_digits(i) + "\r\n";
+      text.append("L").append(five_digits(i)).append("\r\n");
     }
   }
   write_file(dir_ / "data.txt", text);

@@ -66,9 +66,10 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
 TEST(Conversion, AllocatesNothing) {
   std::string lines, multi, dam;
   for (int i = 0; i < 5000; ++i) {
-    lines += "X" + std::to_string(10000 + i) + "  12Tokyo, Japan/x\r\n";
-    multi += "H" + std::to_string(10000 + i) + "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n";
-    dam += std::string("NAME") + std::to_string(10000 + i) + std::string("\x01\x02\x03\x04\r\n\x1a", 8);
+    const std::string number = std::to_string(10000 + i);
+    lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
+    multi.append("H").append(number).append("  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
+    dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
   }
   EXPECT_EQ(allocations_in_conversion(
                 "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\n"
