@@ -4,19 +4,48 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumo_test {
 
 namespace fs = std::filesystem;
+
+// How long any one wait of a test on the tool may last.
+inline constexpr std::chrono::seconds kDeadline{20};
+
+// Waits for the child pid to end, at most until deadline; a child still
+// running then is killed. Returns its wait status, or -1 when it was killed
+// or could not be waited for.
+inline int wait_child(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
+}
+
+inline int wait_child(pid_t pid) {
+  return wait_child(pid, std::chrono::steady_clock::now() + kDeadline);
+}
 
 struct RunResult {
   int status = -1;
@@ -76,9 +105,8 @@ class ToolRun : public ::testing::Test {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, 0) != pid) return result;
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    const int wstatus = wait_child(pid);
+    if (wstatus != -1 && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     std::error_code ec;

@@ -9,14 +9,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "run_tool.h"
 
 namespace {
 
+using lumo_test::kDeadline;
 using lumo_test::read_file;
+using lumo_test::wait_child;
 using lumo_test::write_file;
+using Clock = std::chrono::steady_clock;
+
+// Waits at most until deadline for fd to be readable and reads what is
+// there into out; false at the deadline, or at the end of the output (EIO
+// on the terminal once the tool has ended).
+bool read_until(int fd, Clock::time_point deadline, std::string& out) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return false;
+  struct pollfd p = {fd, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+  char buf[4096];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  out.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
 
 // Runs lumo with args on a pseudo-terminal in dir; returns what it showed.
 std::string on_terminal(const std::string& dir, const char* console_env, const char* arg) {
@@ -35,18 +56,12 @@ std::string on_terminal(const std::string& dir, const char* console_env, const c
     execl(LUMO_BIN, LUMO_BIN, arg, static_cast<char*>(nullptr));
     _exit(127);
   }
+  const auto deadline = Clock::now() + kDeadline;
   std::string out;
-  char buf[4096];
-  for (;;) {
-    struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) break;
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the tool has ended
-    out.append(buf, static_cast<std::size_t>(n));
+  while (read_until(master, deadline, out)) {
   }
   close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  wait_child(pid, deadline);
   return out;
 }
 
@@ -73,12 +88,21 @@ TEST_F(terminal, ForcedShiftJisStaysAsItIs) {
 }
 
 // lumo -n data on a pseudo-terminal, reading its text from a named pipe
-// that the test writes; what it shows collects in `shown`.
+// that the test writes; what it shows collects in `shown`. No step waits
+// past the run's deadline: the pipe is opened without blocking, so a tool
+// that ends before it opens its text file cannot hold the test.
 struct PipedRun {
   pid_t pid = -1;
   int master = -1;
   int input = -1;
   std::string shown;
+  Clock::time_point deadline = Clock::now() + kDeadline;
+
+  ~PipedRun() {
+    if (input >= 0) close(input);
+    if (pid > 0) wait_child(pid, deadline);
+    if (master >= 0) close(master);
+  }
 
   bool start(const lumo_test::fs::path& dir) {
     write_file(dir / "def.lmd", "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
@@ -91,36 +115,45 @@ struct PipedRun {
       execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
       _exit(127);
     }
-    input = open((dir / "data.txt").c_str(), O_WRONLY);
-    return input >= 0;
+    // A writer's non-blocking open fails until the tool opens the pipe for
+    // reading; what the tool shows meanwhile is kept. A write to a pipe
+    // whose reader has gone fails instead of ending the test.
+    signal(SIGPIPE, SIG_IGN);
+    for (;;) {
+      input = open((dir / "data.txt").c_str(), O_WRONLY | O_NONBLOCK);
+      if (input >= 0) return true;
+      if (errno != ENXIO && errno != EINTR) return false;
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;  // ended without opening its text
+        return false;
+      }
+      if (Clock::now() > deadline) return false;
+      while (read_until(master, Clock::now() + std::chrono::milliseconds(5), shown)) {
+      }
+    }
   }
+  // Writes lines into the pipe, which has room for them.
   bool feed(const std::string& lines) {
     return write(input, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
-  }
-  bool read_some() {
-    struct pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) return false;
-    char buf[4096];
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) return false;
-    shown.append(buf, static_cast<std::size_t>(n));
-    return true;
   }
   // Reads until `text` has been shown; false when the tool showed no more.
   bool wait_for(const std::string& text) {
     while (shown.find(text) == std::string::npos)
-      if (!read_some()) return false;
+      if (!read_until(master, deadline, shown)) return false;
     return true;
   }
   // Closes the input, reads to the end; returns the exit status.
   int finish() {
     close(input);
-    while (read_some()) {
+    input = -1;
+    while (read_until(master, deadline, shown)) {
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = wait_child(pid, deadline);
+    pid = -1;
     close(master);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    master = -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
 
