@@ -22,6 +22,7 @@ lumo_need() {  # lumo_need [tests|fuzz]
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   if [ "${1:-}" = tests ]; then
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+    command -v python3 >/dev/null 2>&1 || missing+=(python3)
   fi
   if [ "${1:-}" = fuzz ]; then
     command -v clang++ >/dev/null 2>&1 || missing+=(clang)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Turns src/floor/messages.def (readable UTF-8) into src/floor/messages.h,
 where every text stands as Shift JIS bytes written as escapes, so that no
-Shift JIS byte (some trail bytes are a backslash) ever stands in the source."""
+Shift JIS byte (some trail bytes are a backslash) ever stands in the source.
+With --check it writes nothing and fails when messages.h differs from what
+it would write."""
 import ast
 import pathlib
 import re
@@ -71,4 +73,9 @@ lines += [
 for name, text in entries:
     lines.append(f"    {{\"{name}\", {c_text(text)}, {name}, sizeof {name} - 1}},")
 lines += ["};", "", "}  // namespace lumo::msg", ""]
-dst.write_text("\n".join(lines), encoding="utf-8")
+text = "\n".join(lines)
+if sys.argv[1:] == ["--check"]:
+    if dst.read_text(encoding="utf-8") != text:
+        sys.exit(f"{dst} differs from {src}: run tools/gen_messages.py")
+else:
+    dst.write_text(text, encoding="utf-8")
