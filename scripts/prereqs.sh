@@ -9,8 +9,8 @@ lumo_install() {  # lumo_install PACKAGE...
     apt-get update -qq >/dev/null 2>&1 || true
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@" >/dev/null
   else
-    echo "lumo: missing build tools. Install them with:" >&2
-    echo "  sudo apt-get install $*" >&2
+    echo "lumo: missing build tools. Install them, as root or with sudo, with:" >&2
+    echo "  apt-get install $*" >&2
     exit 2
   fi
 }
