@@ -69,6 +69,8 @@ TEST(CutItem, FormatExamples) {
       {"\xff\xff\xff\xff", 4, "b", "-1"}, {"\xff\xff\xff\xff", 4, "bu", "4294967295"},
       {"12", 2, "b", "12849"},        {"\x01\x02", 2, "xu", "513"},
       {"\xff\xff", 2, "buu", "65535"},
+      // "x" and "$" clear digit_seen: the blank after them becomes "0".
+      {"1A ", 3, "nxn", "1A0"},       {"1A ", 3, "n$n", "10"},
   };
   for (const Case& c : cases) {
     // At the start of the buffer, and near its end, where every append is
@@ -141,24 +143,34 @@ TEST(CutItem, BackToBackAndTerminators) {
   EXPECT_EQ(f.text(2), "HIJ");
   EXPECT_EQ(ctx.rec.seq_map[2], 2);
 
+  // In a DAM record (lrl the record's bytes, the line feed stored after
+  // them) NUL bytes are data, and only the empty terminator stops at one.
   struct TermCase {
-    const char* line;
+    std::string line;
     const char* term;
-    const char* want;
+    std::string want;
     int pos;
+    int lrl;  // a DAM record of lrl bytes; 0 for a line
   } terms[] = {
-      {"abc,def\n", ",", "abc", 3},
-      {"abc\n", ",", "abc", 3},          // not found: the rest of the line
-      {"a/b//c\n", "//", "a/b", 3},      // only the whole terminator matches
-      {"abc\n", "", "abc", 3},           // empty: the rest of the line
-      {"ab/", "/", "ab", 2},             // a last line without line end
-      {"ab", "abc", "ab", 2},            // too few bytes left never match
+      {"abc,def\n", ",", "abc", 3, 0},
+      {"abc\n", ",", "abc", 3, 0},          // not found: the rest of the line
+      {"a/b//c\n", "//", "a/b", 3, 0},      // only the whole terminator matches
+      {"abc\n", "", "abc", 3, 0},           // empty: the rest of the line
+      {"ab/", "/", "ab", 2, 0},              // a last line without line end
+      // Too few bytes left never match, even where the line feed stored
+      // after the record would complete the terminator.
+      {"xab\n", "b\n", "xab", 3, 3},
+      {std::string("AB\0CD\n", 6), "", "AB", 2, 5},
+      {std::string("A\0B,C\n", 6), ",", std::string("A\0B", 3), 3, 5},
+      {std::string("A\0B\nC\n", 6), "", "A", 1, 5},  // the search ends at a line feed
+      {"ABCDE\n", "", "ABCDE", 5, 5},       // no NUL: the rest of the record
   };
   for (const TermCase& c : terms) {
     Fixture g;
+    g.ctx->def.sw.dam = c.lrl > 0;
+    g.ctx->def.sw.lrl = static_cast<int16_t>(c.lrl);
     g.item(ITEM_TERM, 0, static_cast<int>(std::strlen(c.term)), c.term);
     g.line(c.line);
-    if (std::strlen(c.term) > std::strlen(c.line)) continue;
     EXPECT_EQ(cut_item(*g.ctx, 0), 0) << c.line;
     EXPECT_EQ(g.text(), c.want) << c.line;
     EXPECT_EQ(g.ctx->scan_pos, c.pos) << c.line;

@@ -38,9 +38,17 @@ TEST(Strmid, Cases) {
 }
 
 TEST(SkipBlanks, RestsOnFirstNonBlank) {
-  LineState ls = line(" \t x", 3);
-  skip_blanks(ls);
-  EXPECT_EQ(ls.scan_pos, 3);
+  // From the start of the line, wherever the cursor stood before.
+  struct Case {
+    const char* text;
+    int from, want;
+  } cases[] = {{" \t x", 0, 3}, {" \t x", 4, 3}, {" \t x", 1, 3},
+               {"x  y", 3, 0}, {"   ", 2, 3}};
+  for (const Case& c : cases) {
+    LineState ls = line(c.text, c.from);
+    skip_blanks(ls);
+    EXPECT_EQ(ls.scan_pos, c.want) << '"' << c.text << "\" from " << c.from;
+  }
 }
 
 TEST(ScanSign, Cases) {
