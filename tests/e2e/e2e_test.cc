@@ -241,19 +241,26 @@ struct Entry {
   std::string name, data;  // data: file content or link target
 };
 
-struct Spec {
-  std::vector<std::string> args;
-  std::vector<Entry> setup;
+// What must come out of a run.
+struct Expected {
   std::optional<int> status;
   std::optional<std::string> out;
   std::vector<std::pair<std::string, std::string>> files;  // name, content
   std::vector<std::string> missing;
 };
 
+// One parsed case file: the run and what it must give.
+struct CaseFile {
+  std::vector<std::string> args;
+  std::vector<Entry> setup;
+  Expected expected;
+};
+
 bool is_header(const Line& l) { return l.text.starts_with("--- "); }
 
-void add_section(Spec& spec, const Line& head, const std::vector<Line>& body,
+void add_section(CaseFile& parsed, const Line& head, const std::vector<Line>& body,
                  const std::string& file) {
+  Expected& expected = parsed.expected;
   const std::vector<std::string> w = words(head.text.substr(4));
   auto bad = [&](const std::string& what) {
     fail(file, head.number, what + ": '" + head.text + "'");
@@ -290,40 +297,40 @@ void add_section(Spec& spec, const Line& head, const std::vector<Line>& body,
   const bool expect = !w.empty() && w[0] == "expect";
   const std::string kind = expect && w.size() > 1 ? "expect " + w[1] : w.empty() ? "" : w[0];
   if (kind == "file" && w.size() >= 2) {
-    spec.setup.push_back({Entry::kFile, name(w[1]), content(2, false, false)});
+    parsed.setup.push_back({Entry::kFile, name(w[1]), content(2, false, false)});
   } else if (kind == "link" && w.size() == 3) {
     no_body();
-    spec.setup.push_back({Entry::kLink, name(w[1]), w[2]});
+    parsed.setup.push_back({Entry::kLink, name(w[1]), w[2]});
   } else if (kind == "dir" && w.size() == 2) {
     no_body();
-    spec.setup.push_back({Entry::kDir, name(w[1]), ""});
+    parsed.setup.push_back({Entry::kDir, name(w[1]), ""});
   } else if (kind == "expect status" && w.size() == 3) {
     int n = 0;
     const auto [end, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), n);
     if (ec != std::errc() || end != w[2].data() + w[2].size() || n < 0 || n > 255)
       bad("the status must be a number from 0 to 255");
-    if (spec.status) bad("a second status");
+    if (expected.status) bad("a second status");
     no_body();
-    spec.status = n;
+    expected.status = n;
   } else if (kind == "expect stdout" && w.size() == 2) {
-    if (spec.out) bad("a second standard output");
-    spec.out = content(2, true, true);
+    if (expected.out) bad("a second standard output");
+    expected.out = content(2, true, true);
   } else if (kind == "expect file" && w.size() >= 3) {
-    spec.files.emplace_back(name(w[2]), content(3, false, false));
+    expected.files.emplace_back(name(w[2]), content(3, false, false));
   } else if (kind == "expect missing" && w.size() == 3) {
     no_body();
-    spec.missing.push_back(name(w[2]));
+    expected.missing.push_back(name(w[2]));
   } else {
     bad("unknown section");
   }
 }
 
-Spec parse_case(const fs::path& path) {
+CaseFile parse_case(const fs::path& path) {
   const std::string file = "cases/" + path.filename().string();
   const std::optional<std::string> data = read_file(path);
   if (!data) fail(file, 0, "cannot read the case file");
   const std::vector<Line> lines = split_lines(*data);
-  Spec spec;
+  CaseFile parsed;
   bool have_args = false;
   size_t i = 0;
   for (; i < lines.size() && !is_header(lines[i]); ++i) {
@@ -331,18 +338,18 @@ Spec parse_case(const fs::path& path) {
     if (l.text.starts_with('#') || blank(l.text)) continue;
     if (!l.text.starts_with("args:") || have_args)
       fail(file, l.number, "expected a '#' note, one 'args:' line or a '--- ' section");
-    spec.args = split_args(l.text.substr(5), file, l.number);
+    parsed.args = split_args(l.text.substr(5), file, l.number);
     have_args = true;
   }
   while (i < lines.size()) {
     const Line& head = lines[i++];
     std::vector<Line> body;
     while (i < lines.size() && !is_header(lines[i])) body.push_back(lines[i++]);
-    add_section(spec, head, body, file);
+    add_section(parsed, head, body, file);
   }
-  if (!spec.status) fail(file, 0, "no '--- expect status N' section");
-  if (!spec.out) fail(file, 0, "no '--- expect stdout' section");
-  return spec;
+  if (!parsed.expected.status) fail(file, 0, "no '--- expect status N' section");
+  if (!parsed.expected.out) fail(file, 0, "no '--- expect stdout' section");
+  return parsed;
 }
 
 // Rows of 16 bytes from `from` (at most 64 bytes); the row holding `at` is
@@ -455,10 +462,11 @@ std::string program() {
 }
 
 // Runs one parsed case in `root` (the tool's working folder is root/work).
-void run_case(const std::string& bin, const Spec& spec, const fs::path& root) {
+void run_case(const std::string& bin, const CaseFile& parsed, const fs::path& root) {
+  const Expected& expected = parsed.expected;
   const fs::path work = root / "work";
   fs::create_directory(work);
-  for (const Entry& e : spec.setup) {
+  for (const Entry& e : parsed.setup) {
     const fs::path p = work / e.name;
     fs::create_directories(p.parent_path());
     switch (e.kind) {
@@ -467,25 +475,25 @@ void run_case(const std::string& bin, const Spec& spec, const fs::path& root) {
       case Entry::kDir: fs::create_directories(p); break;
     }
   }
-  const Outcome o = run(bin, spec.args, work, root / "stdout", root / "stderr");
+  const Outcome o = run(bin, parsed.args, work, root / "stdout", root / "stderr");
   if (o.timed_out)
     ADD_FAILURE() << "the program did not end within " << kTimeoutSeconds << " s and was killed";
   else if (WIFSIGNALED(o.wait_status))
     ADD_FAILURE() << "the program was killed by signal " << WTERMSIG(o.wait_status) << " ("
                   << strsignal(WTERMSIG(o.wait_status)) << ")";
-  else if (WEXITSTATUS(o.wait_status) != *spec.status)
-    ADD_FAILURE() << "exit status " << WEXITSTATUS(o.wait_status) << ", expected " << *spec.status;
-  expect_bytes("standard output", *spec.out, read_file(root / "stdout").value_or(""));
+  else if (WEXITSTATUS(o.wait_status) != *expected.status)
+    ADD_FAILURE() << "exit status " << WEXITSTATUS(o.wait_status) << ", expected " << *expected.status;
+  expect_bytes("standard output", *expected.out, read_file(root / "stdout").value_or(""));
   const std::string err = read_file(root / "stderr").value_or("");
   EXPECT_TRUE(err.empty()) << "standard error is not empty:\n" << err;
-  for (const auto& [name, want] : spec.files) {
+  for (const auto& [name, want] : expected.files) {
     const std::optional<std::string> got = read_file(work / name);
     if (got)
       expect_bytes("file " + name, want, *got);
     else
       ADD_FAILURE() << "file " << name << " is missing (or is no regular file)";
   }
-  for (const std::string& name : spec.missing) {
+  for (const std::string& name : expected.missing) {
     std::error_code ec;
     EXPECT_FALSE(fs::exists(fs::symlink_status(work / name, ec))) << name << " exists but must not";
   }
@@ -530,10 +538,10 @@ TEST_P(Case, Run) {
   ASSERT_TRUE(ref.error.empty()) << ref.error;
   fs::path root;
   try {
-    const Spec spec = parse_case(ref.path);
+    const CaseFile parsed = parse_case(ref.path);
     const std::string bin = program();
     root = make_run_folder();
-    run_case(bin, spec, root);
+    run_case(bin, parsed, root);
   } catch (const std::exception& e) {
     ADD_FAILURE() << e.what();
   }
