@@ -2,13 +2,12 @@
 // line reader, the item extractor for each kind and some formats, the
 // counter line and the Q8 writer.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "capture_console.h"
 #include "engine/counter_line.h"
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -32,10 +31,12 @@ std::string make_lines(int len) {
 void BM_ReadLine(benchmark::State& state) {
   const std::string data = make_lines(static_cast<int>(state.range(0)));
   auto reader = std::make_unique<TextReader>();
+  MemFs fs;
+  fs.add("lines.txt", data);
   char line[1024];
   int64_t lines = 0;
   for (auto _ : state) {
-    reader->open_memory(data.data(), data.size());
+    reader->open(fs, "lines.txt");
     while (reader->read_line(line, 1000) > 0) ++lines;
     benchmark::DoNotOptimize(line[0]);
   }
@@ -44,11 +45,7 @@ void BM_ReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLine)->Arg(30)->Arg(78)->Arg(200);
 
-struct Machine {
-  std::string printed;
-  Console con{&printed};
-  std::unique_ptr<Context> ctx = std::make_unique<Context>(con);
-};
+using Machine = Captured;
 
 struct CutCase {
   const char* name;
@@ -104,9 +101,9 @@ void BM_CutItem(benchmark::State& state, const CutCase& c) {
 }
 
 void BM_CounterLine(benchmark::State& state) {
-  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  DiscardSink screen;
   {
-    Console con(fd);
+    Console con(screen);
     CounterLine line("\033[uLUMO [ ", " ]");
     int64_t read = 0, write = 0, error = 0;
     for (auto _ : state) {
@@ -118,7 +115,6 @@ void BM_CounterLine(benchmark::State& state) {
       line.show(con, read, write, error);
     }
   }
-  ::close(fd);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CounterLine);
@@ -152,7 +148,7 @@ void BM_WriteRecord(benchmark::State& state) {
     pos += n;
   }
   ctx.def.item_count = 8;
-  if (!ctx.out_fp.open("/dev/null", O_TRUNC)) {
+  if (!ctx.out_fp.open(native_file_system(), "/dev/null", WriteStart::empty)) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }

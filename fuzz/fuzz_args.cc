@@ -2,10 +2,10 @@
 // most eight arguments; the run uses a small definition and text in memory.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture_console.h"
 #include "shell/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,14 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  lumo::MemFs fs;
+  lumo::Captured run;
   const std::string def = "WIC: 2\nRECDEF\nRC:!\na: 0, 2\nb: 0,\"\"\nENDREC\n";
-  for (const char* n : {"def.lmd", "conv.lmd", "x.lmd"}) fs.add(n, def);
-  for (const char* n : {"data.txt", "a.txt", "data", "x"}) fs.add(n, "abcdef\r\nxy\r\n");
-  std::string out;
-  lumo::Console con(&out);
-  auto ctx = std::make_unique<lumo::Context>(con);
-  ctx->fs = &fs;
-  (void)lumo::run(*ctx, static_cast<int>(args.size()), argv.data());
+  for (const char* n : {"def.lmd", "conv.lmd", "x.lmd"}) run.fs.add(n, def);
+  for (const char* n : {"data.txt", "a.txt", "data", "x"}) run.fs.add(n, "abcdef\r\nxy\r\n");
+  (void)lumo::run(*run.ctx, static_cast<int>(args.size()), argv.data());
   return 0;
 }

@@ -3,10 +3,10 @@
 // definition file and the text file separated by the line "@@@@".
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "capture_console.h"
 #include "shell/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,19 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view def = rest.substr(0, sep);
   std::string_view text = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 5);
 
-  lumo::MemFs fs;
-  fs.add("def.lmd", std::string(def));
-  fs.add("data.txt", std::string(text));
-  if (flags & 2) fs.add("data.q8", "old contents\r\n");
-  fs.full = (flags & 4) != 0;
-  std::string out;
-  lumo::Console con(&out);
-  con.set_utf8((flags & 8) != 0);  // the translating console of a UTF-8 terminal
-  auto ctx = std::make_unique<lumo::Context>(con);
-  ctx->fs = &fs;
+  lumo::Captured run;
+  run.fs.add("def.lmd", std::string(def));
+  run.fs.add("data.txt", std::string(text));
+  if (flags & 2) run.fs.add("data.q8", "old contents\r\n");
+  run.fs.full = (flags & 4) != 0;
+  run.con.set_utf8((flags & 8) != 0);  // the translating console of a UTF-8 terminal
   char prog[] = "lumo", screen_off[] = "-n", name[] = "data";
   char* argv[] = {prog, name, screen_off, nullptr};
   const int argc = (flags & 1) ? 3 : 2;
-  (void)lumo::run(*ctx, argc, argv);
+  (void)lumo::run(*run.ctx, argc, argv);
   return 0;
 }

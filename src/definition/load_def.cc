@@ -63,7 +63,7 @@ int load_def(Context& ctx) {
   }
   std::memset(ctx.rec.seq_map, 0, sizeof ctx.rec.seq_map);
 
-  if (!ctx.def_fp.is_open() && !ctx.def_fp.open(ctx.run.def_path, ctx.fs)) {
+  if (!ctx.def_fp.is_open() && !ctx.def_fp.open(ctx.fs, ctx.run.def_path)) {
     report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_NOT_FOUND, ctx.run.def_path);
     return 1;
   }

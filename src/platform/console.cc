@@ -1,18 +1,12 @@
+// The console's buffer, its Shift JIS to UTF-8 translation and its number
+// formatting.
 #include "platform/console.h"
 
-#include "platform/bytes.h"
-
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <strings.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/code_page.h"
 
 namespace lumo {
 
@@ -38,24 +32,17 @@ const char* frame_text(unsigned char lead, unsigned char trail) {
   }
 }
 
-// UTF-8 of every Shift JIS character (code page 932), made once with the C
-// library's converter: 4 bytes a code, the first holding the length (0 for
-// a code that stands for no character).
+// UTF-8 of every Shift JIS character (code page 932), made once with the
+// system's converter: 4 bytes a code, the first holding the length (0 for a
+// code that stands for no character).
 struct SjisTable {
   unsigned char two[60][256][4] = {};   // lead bytes 0x81-0x9f, 0xe0-0xfc
   unsigned char kana[64][4] = {};       // single bytes 0xa1-0xdf
   SjisTable() {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    Cp932Decoder decoder;
     auto conv = [&](const char* in, std::size_t inlen, unsigned char* out) {
-      char src[2] = {in[0], inlen > 1 ? in[1] : '\0'};
       char dst[8];
-      char* ip = src;
-      char* op = dst;
-      std::size_t il = inlen, ol = sizeof dst;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return;
-      const std::size_t n = sizeof dst - ol;
+      const std::size_t n = decoder.decode(in, inlen, dst);
       if (n == 0 || n > 3) return;
       out[0] = static_cast<unsigned char>(n);
       std::memcpy(out + 1, dst, n);
@@ -72,7 +59,6 @@ struct SjisTable {
       const char in[1] = {static_cast<char>(k)};
       conv(in, 1, kana[k - 0xa1]);
     }
-    iconv_close(cd);
   }
 };
 
@@ -82,23 +68,6 @@ const SjisTable& sjis_table() {
 }
 
 }  // namespace
-
-bool console_wants_utf8() {
-  const char* forced = std::getenv("LUMO_CONSOLE");
-  if (forced != nullptr && *forced != '\0') {
-    return strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0;
-  }
-  if (!::isatty(1)) return false;
-  // The locale's character set, looked at and then put back.
-  const char* old = ::setlocale(LC_CTYPE, nullptr);
-  std::string saved = old ? old : "C";
-  ::setlocale(LC_CTYPE, "");
-  const char* codeset = ::nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                           std::strcmp(codeset, "utf8") == 0);
-  ::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
 
 void Console::append(const char* p, std::size_t n) {
   if (n > sizeof buf_ - len_) {
@@ -248,20 +217,8 @@ void Console::flush() {
 }
 
 void Console::send(const char* p, std::size_t n) {
-  if (capture_ != nullptr) {
-    capture_->append(p, n);
-    return;
-  }
-  while (n > 0 && !broken_) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      broken_ = true;
-      break;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  if (n == 0 || broken_) return;
+  if (!sink_.write(p, n)) broken_ = true;
 }
 
 }  // namespace lumo

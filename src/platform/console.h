@@ -14,16 +14,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+
+#include "platform/console_sink.h"
 
 namespace lumo {
 
 class Console {
  public:
-  // Writes to the file descriptor fd (1 for standard output).
-  explicit Console(int fd = 1) : fd_(fd) {}
-  // Collects everything in *capture instead; for tests and fuzzers.
-  explicit Console(std::string* capture) : capture_(capture) {}
+  // Writes to sink (standard_output(), or a capture in tests).
+  explicit Console(ConsoleSink& sink) : sink_(sink) {}
   ~Console() { flush(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -76,13 +75,12 @@ class Console {
 
  private:
   void spill(const char* p, std::size_t n);
-  // Hands n bytes to the capture or the descriptor.
+  // Hands n bytes to the sink.
   void send(const char* p, std::size_t n);
   void append(const char* p, std::size_t n);
   void translate(const char* p, std::size_t n);
 
-  int fd_ = -1;
-  std::string* capture_ = nullptr;
+  ConsoleSink& sink_;
   bool broken_ = false;
   bool utf8_ = false;
   bool interactive_ = false;
@@ -93,9 +91,5 @@ class Console {
 
 // Formats v in decimal into p (at least 21 bytes); returns the length.
 int format_int(char* p, int64_t v);
-
-// Chooses the console's encoding: LUMO_CONSOLE=sjis or utf-8 decides;
-// otherwise UTF-8 when standard output is a terminal whose locale uses it.
-bool console_wants_utf8();
 
 }  // namespace lumo

@@ -1,11 +1,7 @@
+// The text-mode reader, the record reader and the text-mode writer, over
+// whichever file system opened their file.
 #include "platform/files.h"
-#include "platform/signals.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -36,65 +32,24 @@ std::size_t special_byte(const char* p, std::size_t n) {
   return n;
 }
 
-FileId id_of(const struct stat& st) {
-  FileId id;
-  id.valid = true;
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  return id;
-}
-
 }  // namespace
 
-FileId file_id(const char* path, MemFs* fs) {
-  if (fs != nullptr) {
-    FileId id;
-    id.ino = fs->index_of(fs->find(path));
-    id.valid = id.ino != 0;
-    return id;
-  }
-  struct stat st;
-  if (::stat(path, &st) != 0) return {};
-  return id_of(st);
-}
-
-bool TextReader::open(const char* path, MemFs* fs) {
+bool TextReader::open(FileSystem& fs, const char* path) {
   close();
-  if (fs != nullptr) {
-    MemFs::File* f = fs->find(path);
-    if (f == nullptr || f->is_dir) return false;
-    open_memory(f->data.data(), f->data.size());
-    id_ = file_id(path, fs);
-    return true;
-  }
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  id_ = id_of(st);
+  FileHandle h = NO_FILE;
+  FileId id;
+  if (!fs.open_read(path, h, id)) return false;
+  fs_ = &fs;
+  h_ = h;
+  id_ = id;
   ended_ = error_ = false;
   pos_ = end_ = 0;
   return true;
 }
 
-void TextReader::open_memory(const char* data, std::size_t len) {
-  close();
-  // Memory input goes through the same buffer: fill() copies it in blocks.
-  mem_ = data;
-  end_ = pos_ = 0;
-  ended_ = error_ = false;
-  mem_len_ = len;
-  mem_off_ = 0;
-}
-
 void TextReader::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  mem_ = nullptr;
+  if (h_ != NO_FILE) fs_->close(h_);
+  h_ = NO_FILE;
   id_ = {};
 }
 
@@ -102,35 +57,24 @@ void TextReader::close() {
 // nothing more came.
 bool TextReader::fill() {
   if (ended_) return false;
+  if (h_ == NO_FILE) {
+    ended_ = error_ = true;
+    return false;
+  }
   if (pos_ > 0) {
     std::memmove(buf_, buf_ + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
-  std::size_t room = sizeof buf_ - end_;
-  if (mem_ != nullptr) {
-    std::size_t n = mem_len_ - mem_off_;
-    if (n > room) n = room;
-    std::memcpy(buf_ + end_, mem_ + mem_off_, n);
-    mem_off_ += n;
-    end_ += n;
-    if (n == 0) ended_ = true;
-    return n > 0;
+  const int64_t r = fs_->read(h_, buf_ + end_, sizeof buf_ - end_);
+  if (r == READ_STOPPED) return false;  // the run is ending
+  if (r < 0) error_ = true;
+  if (r <= 0) {
+    ended_ = true;
+    return false;
   }
-  for (;;) {
-    ssize_t r = ::read(fd_, buf_ + end_, room);
-    if (r < 0 && errno == EINTR) {
-      if (stop_requested) return false;  // the run is ending
-      continue;
-    }
-    if (r < 0) error_ = true;
-    if (r <= 0) {
-      ended_ = true;
-      return false;
-    }
-    end_ += static_cast<std::size_t>(r);
-    return true;
-  }
+  end_ += static_cast<std::size_t>(r);
+  return true;
 }
 
 int TextReader::read_line(char* dst, int cap) {
@@ -175,47 +119,31 @@ int TextReader::read_line(char* dst, int cap) {
   return n;
 }
 
-void RecordReader::open_memory(const char* data, std::size_t len) {
+void RecordReader::attach(FileSystem& fs, FileHandle h) {
   close();
-  mem_ = data;
-  mem_len_ = len;
+  fs_ = &fs;
+  h_ = h;
 }
 
 void RecordReader::close() {
-  // The descriptor belongs to whoever attached it.
-  fd_ = -1;
-  mem_ = nullptr;
+  // The file belongs to whoever opened it.
+  h_ = NO_FILE;
+  win_off_ = 0;
   win_len_ = 0;
 }
 
-int64_t RecordReader::size() const {
-  if (mem_ != nullptr) return static_cast<int64_t>(mem_len_);
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
+int64_t RecordReader::size() const { return h_ == NO_FILE ? -1 : fs_->size(h_); }
 
 int RecordReader::read_at(int64_t off, char* dst, int n) {
   if (off < 0 || n < 0) return -1;
   const std::size_t want = static_cast<std::size_t>(n);
-  if (mem_ != nullptr) {
-    std::size_t o = static_cast<std::size_t>(off);
-    if (o >= mem_len_) return 0;
-    std::size_t k = mem_len_ - o < want ? mem_len_ - o : want;
-    std::memcpy(dst, mem_ + o, k);
-    return static_cast<int>(k);
-  }
   // Records are read in order: serve them from a window of the file.
   if (off < win_off_ || off + n > win_off_ + static_cast<int64_t>(win_len_)) {
     win_off_ = off;
     win_len_ = 0;
-    for (;;) {
-      ssize_t r = ::pread(fd_, buf_, sizeof buf_, off);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return -1;
-      win_len_ = static_cast<std::size_t>(r);
-      break;
-    }
+    const int64_t r = fs_->read_at(h_, off, buf_, sizeof buf_);
+    if (r < 0) return -1;
+    win_len_ = static_cast<std::size_t>(r);
   }
   std::size_t start = static_cast<std::size_t>(off - win_off_);
   std::size_t k = win_len_ > start ? win_len_ - start : 0;
@@ -224,23 +152,15 @@ int RecordReader::read_at(int64_t off, char* dst, int n) {
   return static_cast<int>(k);
 }
 
-bool TextWriter::open(const char* path, int flags, MemFs* fs) {
+bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
   close();
-  if (fs != nullptr) {
-    MemFs::File* f = fs->find(path);
-    if (f != nullptr && f->is_dir) return false;
-    if (f == nullptr) f = &fs->add(path);
-    if (flags & O_TRUNC) f->data.clear();
-    sink_ = &f->data;
-    fs_ = fs;
-    failed_ = false;
-    len_ = 0;
-    return true;
-  }
-  fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   failed_ = false;
   len_ = 0;
-  return fd_ >= 0;
+  FileHandle h = NO_FILE;
+  if (!fs.open_write(path, start, h)) return false;
+  fs_ = &fs;
+  h_ = h;
+  return true;
 }
 
 void TextWriter::put(const char* p, std::size_t n) {
@@ -266,37 +186,17 @@ void TextWriter::put(const char* p, std::size_t n) {
 }
 
 bool TextWriter::flush() {
-  const char* p = buf_;
-  std::size_t n = len_;
+  const std::size_t n = len_;
   len_ = 0;
-  if (sink_ != nullptr) {
-    if (n > 0 && fs_->full) failed_ = true;
-    if (!failed_) sink_->append(p, n);
-    return !failed_;
-  }
-  while (n > 0 && !failed_) {
-    ssize_t w = ::write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      failed_ = true;
-      break;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  if (n > 0 && !failed_ && !fs_->write_all(h_, buf_, n)) failed_ = true;
   return !failed_;
 }
 
 bool TextWriter::close() {
-  if (sink_ != nullptr) {
-    flush();
-    sink_ = nullptr;
-    return !failed_;
-  }
-  if (fd_ < 0) return !failed_;
+  if (h_ == NO_FILE) return !failed_;
   flush();
-  if (::close(fd_) != 0) failed_ = true;
-  fd_ = -1;
+  if (!fs_->close(h_)) failed_ = true;
+  h_ = NO_FILE;
   return !failed_;
 }
 

@@ -1,29 +1,15 @@
 // File streams as the converter sees them: a text-mode line reader, a raw
 // reader of fixed-length records, and a text-mode writer. All three are
-// buffered and allocate nothing once opened.
+// buffered, go to their file system once per block of 64 KiB and allocate
+// nothing once opened.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "platform/memfs.h"
+#include "platform/file_system.h"
 
 namespace lumo {
-
-// Which file a name stands for, to tell two names of the same file apart.
-struct FileId {
-  bool valid = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool same(const FileId& o) const { return valid && o.valid && dev == o.dev && ino == o.ino; }
-};
-
-// Identity of the file at path; invalid when it does not exist. With fs, the
-// name is looked up there instead of on the disk.
-FileId file_id(const char* path, MemFs* fs = nullptr);
 
 // Reads a file in text mode: a CR LF pair is delivered as one "\n", a lone
 // CR as it is, and a Ctrl-Z byte (0x1A) ends the data.
@@ -35,13 +21,10 @@ class TextReader {
   TextReader& operator=(const TextReader&) = delete;
 
   // False when the file is missing, unreadable or a directory.
-  bool open(const char* path, MemFs* fs = nullptr);
-  // Reads from memory instead of a file (tests, fuzzers); data must outlive
-  // the reader.
-  void open_memory(const char* data, std::size_t len);
-  bool is_open() const { return fd_ >= 0 || mem_ != nullptr; }
+  bool open(FileSystem& fs, const char* path);
+  bool is_open() const { return h_ != NO_FILE; }
   FileId id() const { return id_; }
-  int fd() const { return fd_; }
+  FileHandle handle() const { return h_; }
   // True when the next line needs a read from the file.
   bool drained() const { return pos_ == end_; }
   void close();
@@ -55,10 +38,8 @@ class TextReader {
  private:
   bool fill();
 
-  int fd_ = -1;
-  const char* mem_ = nullptr;
-  std::size_t mem_len_ = 0;
-  std::size_t mem_off_ = 0;
+  FileSystem* fs_ = nullptr;
+  FileHandle h_ = NO_FILE;
   FileId id_;
   bool ended_ = false;  // end of file, Ctrl-Z or a read error
   bool error_ = false;
@@ -75,9 +56,9 @@ class RecordReader {
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // Takes over an open descriptor (the text file); reads by offset from then on.
-  void attach(int fd) { fd_ = fd; }
-  void open_memory(const char* data, std::size_t len);
+  // Reads by offset from a file that another stream opened (the text file),
+  // which stays its owner.
+  void attach(FileSystem& fs, FileHandle h);
   void close();
   // Size of the file in bytes; -1 when it cannot be told.
   int64_t size() const;
@@ -86,9 +67,8 @@ class RecordReader {
   int read_at(int64_t off, char* dst, int n);
 
  private:
-  int fd_ = -1;
-  const char* mem_ = nullptr;
-  std::size_t mem_len_ = 0;
+  FileSystem* fs_ = nullptr;
+  FileHandle h_ = NO_FILE;
   int64_t win_off_ = 0;
   std::size_t win_len_ = 0;
   char buf_[1 << 16];
@@ -103,9 +83,9 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // flags as for open(2) (O_APPEND or O_TRUNC); false when it cannot be opened.
-  bool open(const char* path, int flags, MemFs* fs = nullptr);
-  bool is_open() const { return fd_ >= 0 || sink_ != nullptr; }
+  // False when the file cannot be opened.
+  bool open(FileSystem& fs, const char* path, WriteStart start);
+  bool is_open() const { return h_ != NO_FILE; }
   // Text in byte-exact form: the bytes go out as they are, "\n" as CR LF.
   void put(const char* p, std::size_t n);
   void put(char c) {
@@ -126,9 +106,8 @@ class TextWriter {
   bool close();
 
  private:
-  int fd_ = -1;
-  std::string* sink_ = nullptr;  // a file in memory
-  MemFs* fs_ = nullptr;
+  FileSystem* fs_ = nullptr;
+  FileHandle h_ = NO_FILE;
   bool failed_ = false;
   std::size_t len_ = 0;
   char buf_[1 << 16];

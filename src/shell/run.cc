@@ -2,14 +2,14 @@
 // files, the conversion, and the exit status; and the tool's entry.
 #include "shell/run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "definition/load_def.h"
 #include "engine/engine.h"
 #include "floor/messages.h"
 #include "floor/report.h"
+#include "platform/console_sink.h"
+#include "platform/file_system.h"
 #include "platform/signals.h"
+#include "platform/terminal.h"
 #include "screen/ansi.h"
 #include "screen/screen.h"
 #include "shell/args.h"
@@ -22,17 +22,12 @@ namespace {
 // conversion. Returns the exit status.
 int open_and_convert(Context& ctx) {
   RunSettings& run = ctx.run;
-  if (!ctx.txt_fp.open(run.txt_path, ctx.fs)) {
+  if (!ctx.txt_fp.open(ctx.fs, run.txt_path)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
     return 1;
   }
   if (ctx.def.sw.dam) {
-    if (ctx.fs != nullptr) {
-      const MemFs::File* f = ctx.fs->find(run.txt_path);
-      ctx.dam_fp.open_memory(f->data.data(), f->data.size());
-    } else {
-      ctx.dam_fp.attach(ctx.txt_fp.fd());
-    }
+    ctx.dam_fp.attach(ctx.fs, ctx.txt_fp.handle());
     const int64_t size = ctx.dam_fp.size();
     run.fsiz = size > 0 ? size / ctx.def.sw.lrl : 0;
     if (run.fsiz == 0) {
@@ -41,17 +36,17 @@ int open_and_convert(Context& ctx) {
     }
   }
   // Emptying the Q8 file must never empty an input.
-  const FileId out_id = file_id(run.out_path, ctx.fs);
+  const FileId out_id = ctx.fs.identity(run.out_path);
   if (out_id.same(ctx.txt_fp.id()) || out_id.same(ctx.def_id)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
     return 1;
   }
-  if (!ctx.out_fp.open(run.out_path, O_APPEND, ctx.fs)) {
+  if (!ctx.out_fp.open(ctx.fs, run.out_path, WriteStart::keep)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
     return 1;
   }
   ctx.out_fp.close();
-  if (!ctx.out_fp.open(run.out_path, O_TRUNC, ctx.fs)) {
+  if (!ctx.out_fp.open(ctx.fs, run.out_path, WriteStart::empty)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
     return 1;
   }
@@ -89,10 +84,10 @@ int run(Context& ctx, int argc, char** argv) {
 
 int lumo_main(int argc, char** argv) {
   install_signal_handlers();
-  static Console con(1);
+  static Console con(standard_output());
   con.set_utf8(console_wants_utf8());
-  con.set_interactive(::isatty(1) == 1);
-  static Context ctx(con);
+  con.set_interactive(stdout_is_terminal());
+  static Context ctx(con, native_file_system());
   return run(ctx, argc, argv);
 }
 

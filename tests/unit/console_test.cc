@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture_console.h"
 #include "platform/console.h"
 
 namespace lumo {
@@ -14,7 +15,8 @@ namespace {
 std::string through(bool utf8, const std::string& sjis) {
   std::string out;
   {
-    Console con(&out);
+    CaptureSink sink(out);
+    Console con(sink);
     con.set_utf8(utf8);
     con.write(sjis.data(), sjis.size());
   }
@@ -44,7 +46,8 @@ TEST(Console, TranslatesShiftJisToUtf8) {
 TEST(Console, PairSplitAcrossWritesAndRawNames) {
   std::string out;
   {
-    Console con(&out);
+    CaptureSink sink(out);
+    Console con(sink);
     con.set_utf8(true);
     con.write("\x82", 1);
     con.write("\xa0", 1);
@@ -55,7 +58,8 @@ TEST(Console, PairSplitAcrossWritesAndRawNames) {
   EXPECT_EQ(out, "あ名前.txt\033[?25l\033[?25h");
   std::string dos;
   {
-    Console con(&dos);
+    CaptureSink sink(dos);
+    Console con(sink);
     con.cursor_hidden(true);
     con.cursor_hidden(false);
   }

@@ -5,15 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "capture_console.h"
 #include "engine/engine.h"
 
 namespace lumo {
 namespace {
 
-struct Fixture {
-  std::string out;
-  Console con{&out};
-  std::unique_ptr<Context> ctx = std::make_unique<Context>(con);
+struct Fixture : Captured {
 
   // One item of the given kind and form on a line holding `bytes`.
   void item(uint8_t kind, int skip, int len, const char* form) {
@@ -31,10 +29,6 @@ struct Fixture {
     ctx->line_len = static_cast<int>(bytes.size());
     ctx->scan_pos = 0;
     reset_record(*ctx);
-  }
-  std::string printed() {
-    con.flush();
-    return out;
   }
   std::string text(int ip = 0) const {
     const ItemDef& it = ctx->def.item_def[ip];

@@ -5,19 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "capture_console.h"
 #include "definition/load_def.h"
 
 namespace lumo {
 namespace {
 
-struct Loaded {
-  std::string out;
-  Console con{&out};
-  std::unique_ptr<Context> ctx = std::make_unique<Context>(con);
-  std::string text;
+struct Loaded : Captured {
   int result;
-  explicit Loaded(std::string def) : text(std::move(def)) {
-    ctx->def_fp.open_memory(text.data(), text.size());
+  explicit Loaded(std::string def) {
+    fs.add("def.lmd", std::move(def));
+    ctx->def_fp.open(fs, "def.lmd");
     result = load_def(*ctx);
     con.flush();
   }

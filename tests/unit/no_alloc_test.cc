@@ -1,6 +1,5 @@
 // A conversion allocates nothing: every buffer is fixed and made before it
 // starts. Counted over a whole run of a few thousand records of each type.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "capture_console.h"
 #include "definition/load_def.h"
 #include "engine/engine.h"
 
@@ -39,25 +39,25 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   const std::string dir = temp_dir();
   std::ofstream(dir + "/conv.lmd", std::ios::binary) << def;
   std::ofstream(dir + "/data.txt", std::ios::binary) << text;
-  int null_fd = ::open("/dev/null", O_WRONLY);
-  Console con(null_fd);
-  auto ctx = std::make_unique<Context>(con);
-  EXPECT_TRUE(ctx->def_fp.open((dir + "/conv.lmd").c_str()));
+  DiscardSink null_sink;
+  Console con(null_sink);
+  FileSystem& fs = native_file_system();
+  auto ctx = std::make_unique<Context>(con, fs);
+  EXPECT_TRUE(ctx->def_fp.open(fs, (dir + "/conv.lmd").c_str()));
   ctx->run.show_screen = screen ? 1 : 0;
   EXPECT_EQ(load_def(*ctx), 0);
-  EXPECT_TRUE(ctx->txt_fp.open((dir + "/data.txt").c_str()));
+  EXPECT_TRUE(ctx->txt_fp.open(fs, (dir + "/data.txt").c_str()));
   if (ctx->def.sw.dam) {
-    ctx->dam_fp.attach(ctx->txt_fp.fd());
+    ctx->dam_fp.attach(fs, ctx->txt_fp.handle());
     ctx->run.fsiz = ctx->dam_fp.size() / ctx->def.sw.lrl;
   }
-  EXPECT_TRUE(ctx->out_fp.open((dir + "/data.q8").c_str(), O_TRUNC));
+  EXPECT_TRUE(ctx->out_fp.open(fs, (dir + "/data.q8").c_str(), WriteStart::empty));
   const long before = allocations.load();
   EXPECT_EQ(convert(*ctx), 0);
   const long during = allocations.load() - before;
   ctx->out_fp.close();
   ctx->txt_fp.close();
   con.flush();
-  ::close(null_fd);
   std::string cmd = "rm -rf " + dir;
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return during;

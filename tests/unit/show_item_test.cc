@@ -8,15 +8,13 @@
 #include <random>
 #include <string>
 
+#include "capture_console.h"
 #include "screen/monitor.h"
 
 namespace lumo {
 namespace {
 
-struct Fixture {
-  std::string out;
-  Console con{&out};
-  std::unique_ptr<Context> ctx = std::make_unique<Context>(con);
+struct Fixture : Captured {
 
   // Item ip with its definition; never cut (out unset).
   ItemDef& item(int ip, char seq, int skip, int len, const std::string& form) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mem_fs.h"
 #include "platform/files.h"
 
 namespace lumo {
@@ -12,7 +13,9 @@ namespace {
 
 std::vector<std::string> lines_of(const std::string& data) {
   static TextReader r;  // the reader holds a large buffer
-  r.open_memory(data.data(), data.size());
+  MemFs fs;
+  fs.add("t.txt", data);
+  r.open(fs, "t.txt");
   std::vector<std::string> out;
   char buf[1024];
   for (int n; (n = r.read_line(buf, 1000)) > 0;) out.emplace_back(buf, static_cast<std::size_t>(n));

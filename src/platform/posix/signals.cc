@@ -1,3 +1,4 @@
+// Ctrl-C and SIGTERM through sigaction, without SA_RESTART.
 #include "platform/signals.h"
 
 namespace lumo {

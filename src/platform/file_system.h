@@ -1,0 +1,68 @@
+// What the tool asks of the files it works on, and no more: a name is opened
+// for reading or for writing, an open file is read in blocks, from its start
+// on or at a byte offset, and written in blocks; a name tells which file it
+// stands for. Every file is opened as bytes: the readers and the writer in
+// files.h do the text mode themselves, the same on every system.
+//
+// The operating system's implementation is native_file_system(); tests and
+// fuzzers put files in memory behind the same interface. The streams call it
+// once per block of up to 64 KiB, never per line or per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumo {
+
+// Which file a name stands for, to tell two names of one file apart: a
+// device or volume, and the file's number on it.
+struct FileId {
+  bool valid = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool same(const FileId& o) const {
+    return valid && o.valid && volume == o.volume && index == o.index;
+  }
+};
+
+// An open file as its file system numbers it; NO_FILE for none.
+using FileHandle = int64_t;
+inline constexpr FileHandle NO_FILE = -1;
+
+// How a file opened for writing begins: with what it holds (bytes go after
+// it; the file is made when missing), or emptied.
+enum class WriteStart { keep, empty };
+
+// read(): the read was cut short because the run is ending.
+inline constexpr int64_t READ_STOPPED = -2;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The identity of the file at path; invalid when there is none.
+  virtual FileId identity(const char* path) = 0;
+  // Opens path for reading; false when it is missing, unreadable or a
+  // folder. id: the identity of the file opened.
+  virtual bool open_read(const char* path, FileHandle& h, FileId& id) = 0;
+  // Opens path for writing, made when missing; false when it cannot be.
+  virtual bool open_write(const char* path, WriteStart start, FileHandle& h) = 0;
+  // Reads up to n bytes from where the last read ended: the number read, 0
+  // at the end of the file, -1 on an error, READ_STOPPED when a stop request
+  // ended a read that waited.
+  virtual int64_t read(FileHandle h, char* dst, std::size_t n) = 0;
+  // Reads up to n bytes at byte offset off: the number read (fewer at the
+  // end of the file), -1 on an error.
+  virtual int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) = 0;
+  // The size of the file in bytes; -1 when it cannot be told.
+  virtual int64_t size(FileHandle h) = 0;
+  // Writes all n bytes; false when they could not all be written.
+  virtual bool write_all(FileHandle h, const char* p, std::size_t n) = 0;
+  // Closes the file; false when the close failed (written bytes may be lost).
+  virtual bool close(FileHandle h) = 0;
+};
+
+// The operating system's files, from the platform's implementation.
+FileSystem& native_file_system();
+
+}  // namespace lumo

@@ -1,0 +1,95 @@
+// The file system of a POSIX system: a handle is a descriptor, a file's
+// identity its device and inode.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_system.h"
+#include "platform/posix/write_all.h"
+#include "platform/signals.h"
+
+namespace lumo {
+
+namespace {
+
+FileId id_of(const struct stat& st) {
+  FileId id;
+  id.valid = true;
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.index = static_cast<uint64_t>(st.st_ino);
+  return id;
+}
+
+int fd_of(FileHandle h) { return static_cast<int>(h); }
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  FileId identity(const char* path) override {
+    struct stat st;
+    if (::stat(path, &st) != 0) return {};
+    return id_of(st);
+  }
+
+  bool open_read(const char* path, FileHandle& h, FileId& id) override {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return false;
+    }
+    h = fd;
+    id = id_of(st);
+    return true;
+  }
+
+  bool open_write(const char* path, WriteStart start, FileHandle& h) override {
+    const int how = start == WriteStart::empty ? O_TRUNC : O_APPEND;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | how, 0666);
+    if (fd < 0) return false;
+    h = fd;
+    return true;
+  }
+
+  int64_t read(FileHandle h, char* dst, std::size_t n) override {
+    for (;;) {
+      const ssize_t r = ::read(fd_of(h), dst, n);
+      if (r < 0 && errno == EINTR) {
+        if (stop_requested) return READ_STOPPED;  // the run is ending
+        continue;
+      }
+      return r;
+    }
+  }
+
+  int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
+    for (;;) {
+      const ssize_t r = ::pread(fd_of(h), dst, n, static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      return r;
+    }
+  }
+
+  int64_t size(FileHandle h) override {
+    struct stat st;
+    if (::fstat(fd_of(h), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  bool write_all(FileHandle h, const char* p, std::size_t n) override {
+    return posix::write_all(fd_of(h), p, n);
+  }
+
+  bool close(FileHandle h) override { return ::close(fd_of(h)) == 0; }
+};
+
+}  // namespace
+
+FileSystem& native_file_system() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace lumo

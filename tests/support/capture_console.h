@@ -1,0 +1,49 @@
+// What in-process tests and fuzzers run the tool on: a console whose bytes
+// are kept in a string, files in memory, and a run's context over both.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "floor/context.h"
+#include "mem_fs.h"
+#include "platform/console.h"
+#include "platform/console_sink.h"
+
+namespace lumo {
+
+// Keeps every byte the console hands over.
+class CaptureSink final : public ConsoleSink {
+ public:
+  explicit CaptureSink(std::string& out) : out_(out) {}
+  bool write(const char* p, std::size_t n) override {
+    out_.append(p, n);
+    return true;
+  }
+
+ private:
+  std::string& out_;
+};
+
+// Drops every byte, as a console on /dev/null would.
+class DiscardSink final : public ConsoleSink {
+ public:
+  bool write(const char*, std::size_t) override { return true; }
+};
+
+// A run on a captured console and files in memory. printed() flushes the
+// console and returns all it showed.
+struct Captured {
+  std::string out;
+  CaptureSink sink{out};
+  Console con{sink};
+  MemFs fs;
+  std::unique_ptr<Context> ctx = std::make_unique<Context>(con, fs);
+
+  std::string printed() {
+    con.flush();
+    return out;
+  }
+};
+
+}  // namespace lumo

@@ -1,0 +1,102 @@
+// Files held in memory, so tests and fuzzers can run the whole tool without
+// touching the disk. A name stands for one file; readers see its bytes and
+// writers replace or extend them.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace lumo {
+
+class MemFs final : public FileSystem {
+ public:
+  struct File {
+    std::string name;
+    std::string data;
+    bool is_dir = false;
+  };
+  std::deque<File> files;  // a deque keeps references valid as files are added
+  bool full = false;       // every write fails, as on a full disk
+
+  File* find(const char* name) {
+    for (File& f : files)
+      if (f.name == name) return &f;
+    return nullptr;
+  }
+  File& add(const char* name, std::string data = {}) {
+    files.push_back({name, std::move(data)});
+    return files.back();
+  }
+
+  FileId identity(const char* path) override {
+    FileId id;
+    id.index = index_of(find(path));
+    id.valid = id.index != 0;
+    return id;
+  }
+  bool open_read(const char* path, FileHandle& h, FileId& id) override {
+    File* f = find(path);
+    if (f == nullptr || f->is_dir) return false;
+    h = handle_for(f);
+    id = identity(path);
+    return true;
+  }
+  bool open_write(const char* path, WriteStart start, FileHandle& h) override {
+    File* f = find(path);
+    if (f != nullptr && f->is_dir) return false;
+    if (f == nullptr) f = &add(path);
+    if (start == WriteStart::empty) f->data.clear();
+    h = handle_for(f);
+    return true;
+  }
+  int64_t read(FileHandle h, char* dst, std::size_t n) override {
+    Open& o = open_[static_cast<std::size_t>(h)];
+    const int64_t k = read_at(h, static_cast<int64_t>(o.pos), dst, n);
+    if (k > 0) o.pos += static_cast<std::size_t>(k);
+    return k;
+  }
+  int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
+    const std::string& data = open_[static_cast<std::size_t>(h)].file->data;
+    const auto o = static_cast<std::size_t>(off);
+    if (o >= data.size()) return 0;
+    const std::size_t k = data.size() - o < n ? data.size() - o : n;
+    std::memcpy(dst, data.data() + o, k);
+    return static_cast<int64_t>(k);
+  }
+  int64_t size(FileHandle h) override {
+    return static_cast<int64_t>(open_[static_cast<std::size_t>(h)].file->data.size());
+  }
+  bool write_all(FileHandle h, const char* p, std::size_t n) override {
+    if (full) return false;
+    open_[static_cast<std::size_t>(h)].file->data.append(p, n);
+    return true;
+  }
+  bool close(FileHandle h) override {
+    open_[static_cast<std::size_t>(h)].file = nullptr;
+    return true;
+  }
+
+ private:
+  struct Open {
+    File* file = nullptr;
+    std::size_t pos = 0;
+  };
+  std::vector<Open> open_;  // by handle; a closed handle is not used again
+
+  // Which file a name stands for: its place in the list, from 1; 0 for none.
+  uint64_t index_of(const File* f) const {
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (&files[i] == f) return i + 1;
+    return 0;
+  }
+  FileHandle handle_for(File* f) {
+    open_.push_back({f, 0});
+    return static_cast<FileHandle>(open_.size() - 1);
+  }
+};
+
+}  // namespace lumo
