@@ -30,9 +30,9 @@ std::string make_lines(int len) {
 
 void BM_ReadLine(benchmark::State& state) {
   const std::string data = make_lines(static_cast<int>(state.range(0)));
-  auto reader = std::make_unique<TextReader>();
-  MemFs fs;
+  MemFs fs;  // made first: the reader closes its file in it
   fs.add("lines.txt", data);
+  auto reader = std::make_unique<TextReader>();
   char line[1024];
   int64_t lines = 0;
   for (auto _ : state) {

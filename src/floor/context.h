@@ -43,7 +43,6 @@ struct Context : LineState {
   Context(Console& c, FileSystem& f) : con(c), fs(f) {}
 
   Console& con;
-  FileSystem& fs;  // where the files are: the system's, or memory in tests
   RunSettings run;
   ConvDef def;
   RecordState rec;
@@ -54,6 +53,7 @@ struct Context : LineState {
   RecordReader dam_fp; // the text file, DAM input
   TextWriter out_fp;   // the Q8 file
   FileId def_id;       // which file the definition was read from
+  FileSystem& fs;      // where the files are: the system's, or memory in tests
   ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
 };
 
