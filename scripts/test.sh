@@ -19,7 +19,8 @@ for variant in build build-asan build-o3; do
     ctest --test-dir "$variant" -j "$jobs" --output-on-failure
 done
 echo "lumo: very large inputs"
-tests/large/run.sh build
+# A deadline for the whole step: timeout ends every process it started.
+timeout 600 tests/large/run.sh build
 if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
   echo "lumo: fuzzing"
   fuzz/run.sh
