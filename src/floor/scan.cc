@@ -1,3 +1,5 @@
+// The scanning primitives: fields of the current line at its cursor, and
+// pieces cut out of texts.
 #include "floor/scan.h"
 
 #include <cstring>

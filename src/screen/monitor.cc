@@ -1,3 +1,4 @@
+// The item monitor rows: laid out from an item's definition and its text.
 #include "screen/monitor.h"
 
 #include <cstring>

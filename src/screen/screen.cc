@@ -1,3 +1,5 @@
+// Drawing the conversion screen: the banner, the frames, the labels and the
+// settings of the definition.
 #include "screen/screen.h"
 
 #include <cstdio>
