@@ -24,12 +24,7 @@ Field field_text(const Context& ctx, int k) {
   Field f{ctx.rec.item_buf + it.out, it.outlen};
   const uint8_t mode = ctx.def.sw.spc_mode;
   if (f.n > 0 && (mode == 1 || (mode == 2 && it.form[0] == '\0'))) {
-    // Only 0x20 counts as a blank here.
-    while (f.n > 0 && *f.p == ' ') {
-      ++f.p;
-      --f.n;
-    }
-    while (f.n > 0 && f.p[f.n - 1] == ' ') --f.n;
+    trim_blanks(f.p, f.n);  // only 0x20 counts as a blank here
   }
   return f;
 }

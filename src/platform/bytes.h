@@ -29,4 +29,21 @@ inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   }
 }
 
+// Takes the blanks (0x20 alone) off both ends of the n bytes at p, eight
+// at a step where they run long.
+inline void trim_blanks(const char*& p, int& n) {
+  constexpr uint64_t blanks = 0x2020202020202020ULL;
+  uint64_t w;
+  while (n >= 8 && (std::memcpy(&w, p, 8), w == blanks)) {
+    p += 8;
+    n -= 8;
+  }
+  while (n > 0 && *p == ' ') {
+    ++p;
+    --n;
+  }
+  while (n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == blanks)) n -= 8;
+  while (n > 0 && p[n - 1] == ' ') --n;
+}
+
 }  // namespace lumo

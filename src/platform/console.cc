@@ -152,8 +152,31 @@ int format_int(char* p, int64_t v) {
     p[len++] = '-';
     u = 0 - u;
   }
-  int digits = 1;
-  for (uint64_t limit = 10; digits < 20 && u >= limit; limit *= 10) ++digits;
+  // The number of digits from the number of bits: 1233 / 4096 is just
+  // above log10(2), and one comparison with a power of ten settles it.
+  static constexpr uint64_t powers[20] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+  const int bits = 64 - __builtin_clzll(u | 1);
+  const int guess = (bits * 1233) >> 12;
+  const int digits = guess + (u >= powers[guess] ? 1 : 0) + (u == 0 ? 1 : 0);
   char* e = p + len + digits;
   while (u > 0xffffffffu) {
     const auto r = static_cast<unsigned>(u % 100);

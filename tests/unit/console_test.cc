@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "capture_console.h"
@@ -90,6 +91,17 @@ TEST(FormatInt, Cases) {
     char buf[24];
     const int n = format_int(buf, c.v);
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.want);
+  }
+  // Where the number of digits changes: every power of ten, one below it,
+  // and their negatives, against the C library.
+  for (int64_t p = 1; p > 0; p = p <= INT64_MAX / 10 ? p * 10 : -1) {
+    for (const int64_t v : {p - 1, p, p + 1, -p, -(p - 1)}) {
+      char buf[24];
+      char want[32];
+      const int n = format_int(buf, v);
+      std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), want);
+    }
   }
 }
 

@@ -1,0 +1,51 @@
+// The small byte routines of the conversion path against plain byte loops.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/bytes.h"
+
+namespace lumo {
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* p = s.data();
+  int n = static_cast<int>(s.size());
+  trim_blanks(p, n);
+  return std::string(p, static_cast<std::size_t>(n));
+}
+
+TEST(TrimBlanks, OnlyTheByte0x20AtBothEnds) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"", ""},
+      {" ", ""},
+      {std::string(8, ' '), ""},
+      {std::string(17, ' '), ""},
+      {"  ABC  ", "ABC"},
+      {std::string(9, ' ') + "x" + std::string(16, ' '), "x"},
+      {std::string(8, ' ') + "a b" + std::string(8, ' '), "a b"},
+      {"\tA\t", "\tA\t"},
+      {"\x81\x40" "A\x81\x40", "\x81\x40" "A\x81\x40"},
+      {" 12345678901234567 ", "12345678901234567"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmed(c.in), c.want) << "[" << c.in << "]";
+}
+
+TEST(TrimBlanks, AgreesWithAByteLoop) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {' ', ' ', ' ', 'x', '\t', '\x81', '\x40', '\0'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, 40)(rng), ' ');
+    for (char& c : s) c = alphabet[std::uniform_int_distribution<int>(0, 7)(rng)];
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    ASSERT_EQ(trimmed(s), s.substr(b, e - b));
+  }
+}
+
+}  // namespace
+}  // namespace lumo
