@@ -17,7 +17,7 @@ struct Field {
   int n;
 };
 
-Field field_text(const Context& ctx, int k) {
+inline __attribute__((always_inline)) Field field_text(const Context& ctx, int k) {
   const int m = ctx.rec.seq_map[k];
   if (m == NO_ITEM) return {nullptr, 0};
   const ItemDef& it = ctx.def.item_def[m];

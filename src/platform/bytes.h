@@ -29,21 +29,60 @@ inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   }
 }
 
+// Of a nonzero word read from memory: how many of its bytes at the lowest
+// addresses, and at the highest, are zero. The same on either byte order.
+inline int zero_bytes_at_start(uint64_t x) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_clzll(x) >> 3;
+#else
+  return __builtin_ctzll(x) >> 3;
+#endif
+}
+inline int zero_bytes_at_end(uint64_t x) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_ctzll(x) >> 3;
+#else
+  return __builtin_clzll(x) >> 3;
+#endif
+}
+
 // Takes the blanks (0x20 alone) off both ends of the n bytes at p, eight
-// at a step where they run long.
+// bytes at a step.
 inline void trim_blanks(const char*& p, int& n) {
   constexpr uint64_t blanks = 0x2020202020202020ULL;
-  uint64_t w;
-  while (n >= 8 && (std::memcpy(&w, p, 8), w == blanks)) {
+  uint64_t x;
+  for (;;) {
+    if (n < 8) {
+      while (n > 0 && *p == ' ') {
+        ++p;
+        --n;
+      }
+      break;
+    }
+    std::memcpy(&x, p, 8);
+    x ^= blanks;
+    if (x != 0) {
+      const int k = zero_bytes_at_start(x);
+      p += k;
+      n -= k;
+      break;
+    }
     p += 8;
     n -= 8;
   }
-  while (n > 0 && *p == ' ') {
-    ++p;
-    --n;
+  for (;;) {
+    if (n < 8) {
+      while (n > 0 && p[n - 1] == ' ') --n;
+      return;
+    }
+    std::memcpy(&x, p + n - 8, 8);
+    x ^= blanks;
+    if (x != 0) {
+      n -= zero_bytes_at_end(x);
+      return;
+    }
+    n -= 8;
   }
-  while (n >= 8 && (std::memcpy(&w, p + n - 8, 8), w == blanks)) n -= 8;
-  while (n > 0 && p[n - 1] == ' ') --n;
 }
 
 }  // namespace lumo
