@@ -12,7 +12,7 @@
 
 namespace lumo {
 
-class MemFs final : public FileSystem {
+class MemFs : public FileSystem {
  public:
   struct File {
     std::string name;

@@ -2,6 +2,7 @@
 // Ctrl-Z ends the data, long lines come in pieces of 999 bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,54 @@ TEST(TextReader, CrLfAcrossTheBufferEdge) {
   ASSERT_EQ(v.size(), 3000u);
   for (int i = 0; i < 3000; ++i)
     ASSERT_EQ(v[static_cast<std::size_t>(i)], std::string(98, static_cast<char>('a' + i % 26)) + "\n") << i;
+}
+
+// A file system whose reads of the text file are short, and which can fail
+// or be stopped once `fail_at` bytes have been read.
+struct ChoppyFs final : MemFs {
+  std::size_t chunk = 1;
+  std::size_t fail_at = SIZE_MAX;
+  int64_t failure = -1;
+  std::size_t given = 0;
+  int64_t read(FileHandle h, char* dst, std::size_t n) override {
+    if (given >= fail_at) return failure;
+    if (n > chunk) n = chunk;
+    if (n > fail_at - given) n = fail_at - given;
+    const int64_t k = MemFs::read(h, dst, n);
+    if (k > 0) given += static_cast<std::size_t>(k);
+    return k;
+  }
+};
+
+TEST(TextReader, ShortReadsFailuresAndStops) {
+  struct Case {
+    std::size_t chunk, fail_at;
+    int64_t failure;
+    std::vector<std::string> lines;
+    int last;  // what read_line says after the lines
+  } cases[] = {
+      {1, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},  // CR LF split between reads
+      {3, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},
+      {2, 4, -1, {"ab\n"}, -1},                    // an error after the first line
+      {2, 5, -1, {"ab\n", "\r"}, -1},              // a CR whose pair never came
+      {2, 4, READ_STOPPED, {"ab\n"}, 0},           // a stop ends the data, no error
+  };
+  for (const Case& c : cases) {
+    ChoppyFs fs;
+    fs.chunk = c.chunk;
+    fs.fail_at = c.fail_at;
+    fs.failure = c.failure;
+    fs.add("t.txt", "ab\r\n\r\nc\rd");
+    static TextReader r;
+    ASSERT_TRUE(r.open(fs, "t.txt"));
+    std::vector<std::string> got;
+    char buf[1024];
+    int n;
+    while ((n = r.read_line(buf, 1000)) > 0) got.emplace_back(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(got, c.lines) << c.chunk << " " << c.fail_at;
+    EXPECT_EQ(n, c.last) << c.chunk << " " << c.fail_at;
+    r.close();
+  }
 }
 
 }  // namespace
