@@ -1,12 +1,12 @@
-// The console's buffer, its Shift JIS to UTF-8 translation and its number
-// formatting.
+// The console's buffer, its Shift JIS to UTF-8 translation (through the
+// generated table: the same on every system) and its number formatting.
 #include "platform/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/code_page.h"
+#include "platform/sjis_table.h"
 
 namespace lumo {
 
@@ -32,40 +32,39 @@ const char* frame_text(unsigned char lead, unsigned char trail) {
   }
 }
 
-// UTF-8 of every Shift JIS character (code page 932), made once with the
-// system's converter: 4 bytes a code, the first holding the length (0 for a
-// code that stands for no character).
+// UTF-8 of every Shift JIS character (code page 932), from the generated
+// table of code points: 4 bytes a code, the first holding the length (0 for
+// a code that stands for no character).
 struct SjisTable {
   unsigned char two[60][256][4] = {};   // lead bytes 0x81-0x9f, 0xe0-0xfc
   unsigned char kana[64][4] = {};       // single bytes 0xa1-0xdf
-  SjisTable() {
-    Cp932Decoder decoder;
-    auto conv = [&](const char* in, std::size_t inlen, unsigned char* out) {
-      char dst[8];
-      const std::size_t n = decoder.decode(in, inlen, dst);
-      if (n == 0 || n > 3) return;
-      out[0] = static_cast<unsigned char>(n);
-      std::memcpy(out + 1, dst, n);
-    };
-    for (int l = 0; l < 60; ++l) {
-      const int lead = l < 31 ? 0x81 + l : 0xe0 + (l - 31);
-      for (int t = 0x40; t <= 0xfc; ++t) {
-        if (t == 0x7f) continue;
-        const char in[2] = {static_cast<char>(lead), static_cast<char>(t)};
-        conv(in, 2, two[l][t]);
-      }
+  static constexpr void encode(uint16_t c, unsigned char* out) {
+    if (c == 0) return;
+    if (c < 0x80) {
+      out[0] = 1;
+      out[1] = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+      out[0] = 2;
+      out[1] = static_cast<unsigned char>(0xc0 | c >> 6);
+      out[2] = static_cast<unsigned char>(0x80 | (c & 0x3f));
+    } else {
+      out[0] = 3;
+      out[1] = static_cast<unsigned char>(0xe0 | c >> 12);
+      out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3f));
+      out[3] = static_cast<unsigned char>(0x80 | (c & 0x3f));
     }
-    for (int k = 0xa1; k <= 0xdf; ++k) {
-      const char in[1] = {static_cast<char>(k)};
-      conv(in, 1, kana[k - 0xa1]);
-    }
+  }
+  constexpr SjisTable() {
+    static_assert(SJIS_LEADS == 60);
+    for (int l = 0; l < SJIS_LEADS; ++l)
+      for (int t = 0; t < SJIS_TRAILS; ++t) encode(SJIS_TWO[l][t], two[l][SJIS_TRAIL_FIRST + t]);
+    for (int k = 0; k < 63; ++k) encode(SJIS_KANA[k], kana[k]);
   }
 };
 
-const SjisTable& sjis_table() {
-  static const SjisTable* table = new SjisTable();
-  return *table;
-}
+constexpr SjisTable SJIS;
+
+const SjisTable& sjis_table() { return SJIS; }
 
 }  // namespace
 
@@ -202,13 +201,13 @@ int format_int(char* p, int64_t v) {
 }
 
 void Console::put_int(int64_t v, int width) {
-  char tmp[48];
-  int pad = 0;
+  static constexpr char blanks[] = "                        ";  // 24
   char digits[24];
   const int n = format_int(digits, v);
-  while (pad + n < width && pad < 24) tmp[pad++] = ' ';
-  std::memcpy(tmp + pad, digits, static_cast<std::size_t>(n));
-  write(tmp, static_cast<std::size_t>(pad + n));
+  int pad = width - n;
+  if (pad > 24) pad = 24;
+  if (pad > 0) write(blanks, static_cast<std::size_t>(pad));
+  write(digits, static_cast<std::size_t>(n));
 }
 
 void Console::put_ints(const char* fmt, int64_t a, int64_t b) {
