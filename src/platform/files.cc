@@ -1,38 +1,11 @@
 // The text-mode reader, the record reader and the text-mode writer, over
 // whichever file system opened their file.
 #include "platform/files.h"
+#include "platform/line_search.h"
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace lumo {
-
-namespace {
-
-// Offset of the first line feed, CR or Ctrl-Z among the n bytes at p, or n.
-std::size_t special_byte(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8('\x1a');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_cmpeq_epi8(v, eof));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  for (; i < n; ++i)
-    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
-  return n;
-}
-
-}  // namespace
 
 bool TextReader::open(FileSystem& fs, const char* path) {
   close();

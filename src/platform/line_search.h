@@ -1,0 +1,70 @@
+// The search for the bytes that end a run of plain text in the text-mode
+// reader: a line feed, a CR or Ctrl-Z (0x1A). One portable version that looks
+// at 8 bytes a step, and one with SSE2 where the compiler offers it; both give
+// the same answer for every input.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumo {
+
+// Offset of the first line feed, CR or Ctrl-Z among the n bytes at p, or n.
+inline std::size_t special_byte_portable(const char* p, std::size_t n) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
+  // High bit of each byte of x that is zero, exactly (no carry between bytes).
+  auto zero_bytes = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t hit =
+        zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) | zero_bytes(w ^ (ones * 0x1a));
+    if (hit != 0) {
+      // The first byte in memory is the lowest on a little-endian machine,
+      // the highest on a big-endian one.
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(hit) : std::countl_zero(hit);
+      return i + static_cast<std::size_t>(bit / 8);
+    }
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
+  return n;
+}
+
+#if defined(__SSE2__)
+inline std::size_t special_byte_sse2(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_cmpeq_epi8(v, eof));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
+  return n;
+}
+#endif
+
+inline std::size_t special_byte(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  return special_byte_sse2(p, n);
+#else
+  return special_byte_portable(p, n);
+#endif
+}
+
+}  // namespace lumo

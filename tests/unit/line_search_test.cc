@@ -1,0 +1,90 @@
+// The text reader's search for a line feed, CR or Ctrl-Z: the portable
+// version and the SSE2 one (where it is built) both agree with a plain loop,
+// at every offset and length, whatever the bytes around the one sought.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/line_search.h"
+
+namespace {
+
+std::size_t plain(const std::string& s) {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (s[i] == '\n' || s[i] == '\r' || s[i] == '\x1a') return i;
+  return s.size();
+}
+
+struct Search {
+  const char* name;
+  std::size_t (*find)(const char*, std::size_t);
+};
+
+std::vector<Search> searches() {
+  std::vector<Search> v{{"portable", lumo::special_byte_portable},
+                        {"chosen", lumo::special_byte}};
+#if defined(__SSE2__)
+  v.push_back({"sse2", lumo::special_byte_sse2});
+#endif
+  return v;
+}
+
+void expect_all_agree(const std::string& s, const std::string& what) {
+  const std::size_t want = plain(s);
+  for (const Search& search : searches())
+    ASSERT_EQ(search.find(s.data(), s.size()), want) << search.name << ": " << what;
+}
+
+// One sought byte at every offset of every length up to past four 16-byte
+// blocks, in fillers that differ from it in one bit (0x0b, 0x8a, 0x1b ...),
+// with and without a second sought byte later on.
+TEST(LineSearch, EveryOffsetEveryLength) {
+  const char sought[] = {'\n', '\r', '\x1a'};
+  const char fillers[] = {'a', '\0', '\x0b', '\x0e', '\x8a', '\x8d', '\x9a', '\x1b', '\x18',
+                          '\xff', '\x7f', '\x0c'};
+  for (const char filler : fillers) {
+    for (std::size_t len = 0; len <= 70; ++len) {
+      const std::string plain_run(len, filler);
+      expect_all_agree(plain_run, "no sought byte, length " + std::to_string(len));
+      for (std::size_t at = 0; at < len; ++at) {
+        for (const char c : sought) {
+          std::string s = plain_run;
+          s[at] = c;
+          const std::string what = "byte " + std::to_string(c) + " at " + std::to_string(at) +
+                                   " of " + std::to_string(len) + ", filler " +
+                                   std::to_string(static_cast<unsigned char>(filler));
+          expect_all_agree(s, what);
+          for (std::size_t later = at + 1; later < len; later += 5) {
+            std::string two = s;
+            two[later] = sought[(later / 5) % 3];
+            expect_all_agree(two, what + ", another at " + std::to_string(later));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Buffers of every byte value in a fixed pseudo-random order, searched from
+// every start so that every alignment is seen.
+TEST(LineSearch, MixedBytesFromEveryStart) {
+  std::string s;
+  uint32_t x = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    x = x * 1103515245u + 12345u;
+    char c = static_cast<char>(x >> 24);
+    if (c == '\n' || c == '\r' || c == '\x1a') c = static_cast<char>(i % 256);
+    s.push_back(c);
+  }
+  for (std::size_t start = 0; start < 64; ++start) {
+    for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+                            std::size_t{17}, std::size_t{100}, s.size() - start}) {
+      expect_all_agree(s.substr(start, len), "from " + std::to_string(start));
+    }
+  }
+}
+
+}  // namespace
