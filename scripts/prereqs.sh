@@ -15,20 +15,34 @@ lumo_install() {  # lumo_install PACKAGE...
   fi
 }
 
-lumo_need() {  # lumo_need [tests|fuzz]
-  local missing=()
+lumo_need() {  # lumo_need [tests|fuzz|aarch64|s390x]...
+  local missing=() what
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
-  if [ "${1:-}" = tests ]; then
-    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-    command -v python3 >/dev/null 2>&1 || missing+=(python3)
-  fi
-  if [ "${1:-}" = fuzz ]; then
-    command -v clang++ >/dev/null 2>&1 || missing+=(clang)
-    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-      missing+=(libclang-rt-dev)
-  fi
+  for what in "$@"; do
+    case $what in
+      tests)
+        [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+        command -v python3 >/dev/null 2>&1 || missing+=(python3)
+        ;;
+      fuzz)
+        command -v clang++ >/dev/null 2>&1 || missing+=(clang)
+        ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+          missing+=(libclang-rt-dev)
+        ;;
+      aarch64 | s390x)
+        # A cross compiler, GoogleTest's sources (built for the target) and
+        # the emulator; s390x also makes a big-endian locale.
+        command -v "$what-linux-gnu-g++" >/dev/null 2>&1 || missing+=("g++-$what-linux-gnu")
+        command -v "qemu-$what" >/dev/null 2>&1 || missing+=(qemu-user)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
+        if [ "$what" = s390x ]; then
+          [ -f /usr/share/i18n/charmaps/UTF-8.gz ] || missing+=(locales)
+        fi
+        ;;
+    esac
+  done
   if [ ${#missing[@]} -gt 0 ]; then
     lumo_install "${missing[@]}"
   fi

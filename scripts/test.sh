@@ -1,28 +1,71 @@
 #!/usr/bin/env bash
-# Builds lumo and all tests three times, warnings as errors in each: plainly,
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and optimised as a
-# user's Release build is (-O3, where the compiler warns of other things);
-# runs every test in all three builds; then the very-large-input checks and
-# the fuzz targets (FUZZ_SECONDS each, default 60; FUZZ_SECONDS=0 skips them).
+# Builds lumo and all tests and runs them, warnings as errors, variant by
+# variant:
+#   native   three builds: plainly, with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, and optimised as a user's Release
+#            build is (-O3, where the compiler warns of other things); then
+#            the very-large-input checks and the fuzz targets (FUZZ_SECONDS
+#            each, default 60; FUZZ_SECONDS=0 skips them);
+#   aarch64  cross-built (Release) with Debian's cross compilers; the unit,
+#   s390x    process and e2e tests, the examples and the 4.5 GB DAM file
+#            run through qemu-user (s390x is big-endian).
+# LUMO_VARIANTS chooses the variants (default: all of them);
+# LUMO_VARIANTS=native runs only the native builds, e.g. for an intermediate
+# landing. The tools a variant needs are installed as prereqs.sh does; a
+# variant whose tools cannot be installed fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prereqs.sh
-lumo_need tests
-jobs=$(nproc 2>/dev/null || echo 2)
-for variant in build build-asan build-o3; do
-  extra=()
-  [ "$variant" = build-asan ] && extra=(-DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  [ "$variant" = build-o3 ] && extra=(-DCMAKE_BUILD_TYPE=Release)
-  cmake -S . -B "$variant" -G Ninja -DLUMO_WERROR=ON "${extra[@]}" >/dev/null
-  cmake --build "$variant" -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$variant" -j "$jobs" --output-on-failure
+variants=${LUMO_VARIANTS:-native aarch64 s390x}
+for v in $variants; do
+  case $v in
+    native | aarch64 | s390x) ;;
+    *) echo "lumo: unknown variant $v (LUMO_VARIANTS)" >&2; exit 2 ;;
+  esac
 done
-echo "lumo: very large inputs"
-# A deadline for the whole step: timeout ends every process it started.
-timeout 600 tests/large/run.sh build
-if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
-  echo "lumo: fuzzing"
-  fuzz/run.sh
+# shellcheck disable=SC2086
+lumo_need tests $variants
+jobs=$(nproc 2>/dev/null || echo 2)
+has() { [[ " $variants " == *" $1 "* ]]; }
+timings=()
+
+# build_and_test DIR [CMAKE ARGS...]
+build_and_test() {
+  local dir=$1 start=$SECONDS
+  shift
+  cmake -S . -B "$dir" -G Ninja -DLUMO_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  timings+=("$dir: $((SECONDS - start)) s")
+}
+
+# The plain native build always: the cross variants run its e2e driver.
+build_and_test build
+if has native; then
+  build_and_test build-asan -DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  build_and_test build-o3 -DCMAKE_BUILD_TYPE=Release
 fi
-echo "lumo: all tests passed"
+for arch in aarch64 s390x; do
+  if has $arch; then
+    echo "lumo: $arch through qemu-user"
+    build_and_test build-$arch -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$arch-linux-gnu.cmake \
+      -DLUMO_HOST_E2E="$PWD/build/lumo_e2e"
+  fi
+done
+if has native; then
+  echo "lumo: very large inputs"
+  start=$SECONDS
+  # A deadline for the whole step: timeout ends every process it started.
+  timeout 600 tests/large/run.sh build
+  timings+=("very large inputs: $((SECONDS - start)) s")
+  if [ "${FUZZ_SECONDS:-60}" != 0 ]; then
+    echo "lumo: fuzzing"
+    start=$SECONDS
+    fuzz/run.sh
+    timings+=("fuzzing: $((SECONDS - start)) s")
+  fi
+fi
+printf 'lumo: %s\n' "${timings[@]}"
+echo "lumo: all tests passed ($variants)"

@@ -3,7 +3,9 @@
 // error (always empty) and the named files byte for byte. The case format is
 // described in README.md next to this file.
 //
-// LUMO_E2E_BIN, when set, names the program to run instead of the built one.
+// LUMO_E2E_BIN, when set, names the program to run instead of the built one;
+// LUMO_EMULATOR, when set, is a command (words split at blanks) that runs it,
+// such as qemu-user or wine for a cross-built program.
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
@@ -399,7 +401,9 @@ struct Outcome {
 // Runs bin with args in `work`; stdin from /dev/null, stdout and stderr to files.
 Outcome run(std::string bin, const std::vector<std::string>& args, const fs::path& work,
             const fs::path& out_path, const fs::path& err_path) {
-  std::vector<std::string> strings{std::move(bin)};
+  const char* emulator = std::getenv("LUMO_EMULATOR");
+  std::vector<std::string> strings = words(emulator ? emulator : "");
+  strings.push_back(std::move(bin));
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
@@ -412,7 +416,7 @@ Outcome run(std::string bin, const std::vector<std::string>& args, const fs::pat
   if (pid == 0) {
     if (dup2(in_fd, 0) >= 0 && dup2(out_fd, 1) >= 0 && dup2(err_fd, 2) >= 0) {
       setpgid(0, 0);
-      if (chdir(dir.c_str()) == 0) execv(argv[0], argv.data());
+      if (chdir(dir.c_str()) == 0) execvp(argv[0], argv.data());
       const char msg[] = "e2e: cannot start the program\n";
       if (write(2, msg, sizeof msg - 1) < 0) _exit(126);
     }

@@ -4,10 +4,15 @@
 # definition), one text file NAME.txt or NAME.dat, and NAME.expected.q8.
 # Each is run twice in a scratch folder: with -n, and with the screen on,
 # whose end message must report the written and rejected records below.
-# Usage: tests/examples/run.sh BUILD_DIR
+# Usage: tests/examples/run.sh LUMO [EMULATOR...]
+# LUMO is the built tool (or the build folder that holds it); a cross-built
+# tool runs through the EMULATOR command given after it.
 set -euo pipefail
-build=$(cd "${1:?build folder}" && pwd)
-lumo=$build/lumo
+lumo=${1:?the built lumo}
+shift
+[ -d "$lumo" ] && lumo=$lumo/lumo
+lumo=$(cd "$(dirname "$lumo")" && pwd)/$(basename "$lumo")
+emulator=("$@")
 examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-examples-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,7 +64,7 @@ for def in "$examples"/*.lmd; do
   cd "$work/run"
 
   set +e
-  "$lumo" -n -d="$name" "${texts[0]}" > plain.out
+  "${emulator[@]}" "$lumo" -n -d="$name" "${texts[0]}" > plain.out
   status=$?
   set -e
   [ "$status" = 0 ] || fail "lumo -n: exit status $status"
@@ -68,7 +73,7 @@ for def in "$examples"/*.lmd; do
   fi
 
   set +e
-  "$lumo" -d="$name" "${texts[0]}" screen.q8 > screen.out
+  "${emulator[@]}" "$lumo" -d="$name" "${texts[0]}" screen.q8 > screen.out
   status=$?
   set -e
   [ "$status" = 0 ] || fail "screen on: exit status $status"

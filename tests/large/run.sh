@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Very large inputs, a pipe that closes and a closed standard output: the
-# counts never wrap, records past 2 GiB and 4 GiB come out right, memory
-# stays flat, and the Q8 file is complete whatever happens to the console.
+# counts never wrap, memory stays flat, and the Q8 file is complete whatever
+# happens to the console. (Records past 2 GiB and 4 GiB: dam_past_4gib.sh, a
+# CTest entry on every build.)
 # Usage: tests/large/run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
@@ -31,28 +32,7 @@ check "150000 lines: Q8 lines" 128572 "$(wc -l < lines.q8)"
 check "150000 lines: last Q8 line" "$(printf '"L150000","50000"\r')" "$(tail -1 lines.q8)"
 check "150000 lines: line past 65535" "$(printf '"L076486","76486"\r')" "$(sed -n 65560p lines.q8)"
 
-# 2. DAM records beyond 2 GiB and 4 GiB in a sparse file of 4.5 GB.
-lrl=1000
-size=4500000000
-truncate -s $size big.dat
-put_record() {  # put_record N TEXT: record N (from 1) begins with TEXT
-  printf '%s' "$2" | dd of=big.dat bs=1 seek=$(( (($1) - 1) * lrl )) conv=notrunc status=none
-}
-n1=2147485  # offset 2147484000, past 2 GiB
-n2=4294969  # offset 4294968000, past 4 GiB
-n3=$(( size / lrl ))
-put_record $n1 "PAST-2GIB"
-put_record $n2 "PAST-4GIB"
-put_record $n3 "LAST-REC"
-printf 'DAM: +\nLRL: 1000\nWIC: 1\nRECDEF\nRC:!\na: 0, 9\nENDREC\n' > big.lmd
-out=$("$lumo" -n -d=big big.dat | last_counter)
-check "DAM 4.5 GB: last counter" "[uLUMO [ Read:$n3 ][ Write:$((n3 - 1)) ][ Error:    0 ]" "$out"
-check "DAM: record past 2 GiB" "$(printf '"PAST-2GIB"\r')" "$(sed -n "${n1}p" big.q8)"
-check "DAM: record past 4 GiB" "$(printf '"PAST-4GIB"\r')" "$(sed -n "${n2}p" big.q8)"
-check "DAM: last record" "$(printf '"LAST-REC"\r')" "$(tail -1 big.q8)"
-rm -f big.dat big.q8
-
-# 3. Memory stays flat: 10000 lines against 1000000 lines.
+# 2. Memory stays flat: 10000 lines against 1000000 lines.
 printf 'WIC: 3\nSPL: +\nRECDEF\nRC:!\na: 0, 8\nb: 0, 6, zzzzzn\nc: 0,"/"\nENDREC\n' > mem.lmd
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > small.txt
 awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "N%07d%06d a/b/c\r\n", i, i % 1000000 }' > large.txt
@@ -68,7 +48,7 @@ else
 fi
 check "1000000 lines: Q8 lines" 1000000 "$(wc -l < large.q8)"
 
-# 4. The console is only a display: a pipe closed early or a closed standard
+# 3. The console is only a display: a pipe closed early or a closed standard
 # output cuts nothing short.
 cp large.q8 expected.q8
 set +e

@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,22 @@
 namespace lumo_test {
 
 namespace fs = std::filesystem;
+
+// Replaces the process with the built lumo and args; returns only when that
+// fails. LUMO_EMULATOR, when set, is the command (words split at blanks) that
+// runs a cross-built tool.
+inline void exec_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> strings;
+  const char* emulator = std::getenv("LUMO_EMULATOR");
+  std::istringstream words(emulator ? emulator : "");
+  for (std::string w; words >> w;) strings.push_back(w);
+  strings.emplace_back(LUMO_BIN);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+}
 
 // How long any one wait of a test on the tool may last.
 inline constexpr std::chrono::seconds kDeadline{20};
@@ -84,13 +102,6 @@ class ToolRun : public ::testing::Test {
     RunResult result;
     const fs::path out_path = dir_.parent_path() / (dir_.filename().string() + ".stdout");
     const fs::path err_path = dir_.parent_path() / (dir_.filename().string() + ".stderr");
-    std::vector<std::string> argv_store;
-    argv_store.emplace_back(LUMO_BIN);
-    argv_store.insert(argv_store.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_store) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
     const pid_t pid = fork();
     if (pid < 0) return result;
     if (pid == 0) {
@@ -102,7 +113,7 @@ class ToolRun : public ::testing::Test {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      execv(argv[0], argv.data());
+      exec_tool(args);
       _exit(127);
     }
     const int wstatus = wait_child(pid);

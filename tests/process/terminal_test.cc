@@ -53,7 +53,7 @@ std::string on_terminal(const std::string& dir, const char* console_env, const c
       setenv("LUMO_CONSOLE", console_env, 1);
     else
       unsetenv("LUMO_CONSOLE");
-    execl(LUMO_BIN, LUMO_BIN, arg, static_cast<char*>(nullptr));
+    lumo_test::exec_tool({arg});
     _exit(127);
   }
   const auto deadline = Clock::now() + kDeadline;
@@ -112,7 +112,7 @@ struct PipedRun {
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       setenv("LUMO_CONSOLE", "sjis", 1);
-      execl(LUMO_BIN, LUMO_BIN, "-n", "data", static_cast<char*>(nullptr));
+      lumo_test::exec_tool({"-n", "data"});
       _exit(127);
     }
     // A writer's non-blocking open fails until the tool opens the pipe for

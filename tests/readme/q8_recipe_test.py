@@ -2,7 +2,8 @@
 """Runs the README's recipe for reading Q8 files (the code block that begins
 with "import csv") on a Q8 file whose fields hold double quotes, commas and
 Shift JIS text, and checks the CSV file it writes, read back as RFC 4180.
-Usage: q8_recipe_test.py LUMO README"""
+Usage: q8_recipe_test.py LUMO README [EMULATOR...]
+(a cross-built LUMO runs through the EMULATOR command)"""
 import csv
 import pathlib
 import subprocess
@@ -10,6 +11,7 @@ import sys
 import tempfile
 
 lumo, readme = str(pathlib.Path(sys.argv[1]).resolve()), pathlib.Path(sys.argv[2])
+emulator = sys.argv[3:]
 
 # The indented block from "    import csv" up to the next unindented line.
 block, inside = [], False
@@ -37,7 +39,7 @@ with tempfile.TemporaryDirectory() as tmp:
     (work / "def.lmd").write_bytes(definition.encode("ascii"))
     text = "".join(line + "\r\n" for line, _ in lines)
     (work / "data.txt").write_bytes(text.encode("cp932"))
-    run = subprocess.run([lumo, "-n", "data"], cwd=work, stdout=subprocess.DEVNULL,
+    run = subprocess.run([*emulator, lumo, "-n", "data"], cwd=work, stdout=subprocess.DEVNULL,
                          timeout=30)
     if run.returncode != 0:
         sys.exit(f"lumo ended with {run.returncode}")
