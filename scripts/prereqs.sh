@@ -25,6 +25,8 @@ lumo_need() {  # lumo_need [tests|fuzz|aarch64|s390x]...
       tests)
         [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
         command -v python3 >/dev/null 2>&1 || missing+=(python3)
+        # The fault tests inject failing system calls with it.
+        command -v strace >/dev/null 2>&1 || missing+=(strace)
         ;;
       fuzz)
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)

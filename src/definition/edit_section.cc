@@ -124,7 +124,8 @@ bool read_command(Context& ctx) {
 int read_edit_section(Context& ctx) {
   ConvDef& def = ctx.def;
   bool refused = false;
-  while (!refused && read_def_line(ctx)) {
+  int got = 0;
+  while (!refused && (got = read_def_line(ctx)) > 0) {
     if (starts_with(ctx.line_buf, "ENDCASE")) break;
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
@@ -134,6 +135,7 @@ int read_edit_section(Context& ctx) {
       refused = !read_command(ctx);
     }
   }
+  if (got < 0) return 1;
   def.case_def[def.case_count].first_cmd = def.cmd_count;
   if (def.cmd_count == 0 && def.case_count > 0) {
     report(ctx, msg::HDR_DEF_NL, msg::MSG_NO_CMDS);

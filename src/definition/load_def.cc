@@ -5,11 +5,17 @@
 
 #include "floor/messages.h"
 #include "floor/report.h"
+#include "platform/signals.h"
 
 namespace lumo {
 
-bool read_def_line(Context& ctx) {
-  return ctx.def_fp.read_line(ctx.line_buf, 1000) > 0;
+int read_def_line(Context& ctx) {
+  const int n = ctx.def_fp.read_line(ctx.line_buf, 1000);
+  if (n > 0) return 1;
+  if (n == 0) return 0;
+  // A read that a stop cut short is no fault of the file; the run ends.
+  if (!stop_requested) report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_READ, ctx.run.def_path);
+  return -1;
 }
 
 bool starts_with(const char* line, const char* kw) {
@@ -71,7 +77,8 @@ int load_def(Context& ctx) {
   ctx.line_buf[0] = '\0';
 
   bool refused = false;
-  while (read_def_line(ctx)) {
+  int got;
+  while ((got = read_def_line(ctx)) > 0) {
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
     const char* kw = nullptr;
@@ -86,7 +93,9 @@ int load_def(Context& ctx) {
   }
 
   int result = 1;
-  if (refused) {
+  if (got < 0) {
+    // Reported as it happened.
+  } else if (refused) {
     report(ctx, msg::HDR_DEF, msg::MSG_BAD_SWITCH, ctx.line_buf);
   } else if (def.sw.dam == 1 && def.sw.lrl == 0) {
     report(ctx, msg::HDR_DEF, msg::MSG_DAM_NO_LRL);
@@ -96,11 +105,12 @@ int load_def(Context& ctx) {
   } else if (read_rec_section(ctx) == 0) {
     // After the record section: an edit section, or nothing more is read.
     result = 0;
-    while (read_def_line(ctx)) {
+    while ((got = read_def_line(ctx)) > 0) {
       if (skipped_line(ctx.line_buf)) continue;
       if (starts_with(ctx.line_buf, "CASEDEF")) result = read_edit_section(ctx);
       break;
     }
+    if (got < 0) result = 1;
   }
   ctx.def_fp.close();
   return result;

@@ -14,8 +14,10 @@ namespace lumo {
 [[nodiscard]] int read_rec_section(Context& ctx);
 [[nodiscard]] int read_edit_section(Context& ctx);
 
-// Reads the next line of the definition file into line_buf; false at its end.
-bool read_def_line(Context& ctx);
+// Reads the next line of the definition file into line_buf: 1 for a line,
+// 0 at the end of the file, -1 after a read error (reported; the definition
+// is refused, since a file cut short could load with rules missing).
+[[nodiscard]] int read_def_line(Context& ctx);
 // A comment line (";" first) or an empty line (line end first).
 inline bool skipped_line(const char* line) { return line[0] == ';' || line[0] == '\n'; }
 // A sequence letter: "a" to "z".

@@ -168,7 +168,8 @@ bool read_item(Context& ctx) {
 int read_rec_section(Context& ctx) {
   ConvDef& def = ctx.def;
   bool refused = false;
-  while (!refused && read_def_line(ctx)) {
+  int got = 0;
+  while (!refused && (got = read_def_line(ctx)) > 0) {
     if (starts_with(ctx.line_buf, "ENDREC")) break;
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
@@ -183,6 +184,7 @@ int read_rec_section(Context& ctx) {
     }
     refused = !ok;
   }
+  if (got < 0) return 1;
 
   const int nsel = def.rc_count + def.rd_count;
   def.rec_sel[nsel].first_item = def.item_count;

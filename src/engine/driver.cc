@@ -80,17 +80,22 @@ void fatal_write(Context& ctx) {
   report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
 }
 
+// A unit that cannot be read whole; a read that a stop cut short is no
+// fault of the file and is not reported.
+int unreadable(Context& ctx) {
+  if (stop_requested) return -1;
+  locate(ctx.con, 24, 1);
+  report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+  return -1;
+}
+
 // Reads the next unit into line_buf: 1 when there is one, 0 at the end,
 // -1 after a fatal error (reported).
 int read_unit(Context& ctx, int64_t read_count) {
   const Switches& sw = ctx.def.sw;
   if (!sw.dam) {
     int n = ctx.txt_fp.read_line(ctx.line_buf, 1000);
-    if (n < 0) {
-      locate(ctx.con, 24, 1);
-      report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
-      return -1;
-    }
+    if (n < 0) return unreadable(ctx);
     if (n == 0) return 0;
     // A NUL byte read from the file ends the line as a text.
     const void* nul = std::memchr(ctx.line_buf, '\0', static_cast<std::size_t>(n));
@@ -99,11 +104,9 @@ int read_unit(Context& ctx, int64_t read_count) {
   }
   if (read_count > ctx.run.fsiz) return 0;
   const int64_t off = static_cast<int64_t>(sw.lrl) * (read_count - 1);
-  if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) < 0) {
-    locate(ctx.con, 24, 1);
-    report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
-    return -1;
-  }
+  // A record cut short (the file shrank while it was read, or its size was
+  // told wrongly) is no record: the rest of the buffer holds the one before.
+  if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) != sw.lrl) return unreadable(ctx);
   ctx.line_buf[sw.lrl] = '\n';
   ctx.line_buf[sw.lrl + 1] = '\0';
   ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));

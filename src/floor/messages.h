@@ -73,6 +73,8 @@ inline constexpr char MSG_Q8_SAME_AS_INPUT[] = "\t\x82p\x82W'%s' \x82\xaa\x93\xf
 inline constexpr char MSG_Q8_WRITE[] = "\t\x82p\x82W'%s' \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
 // "\t定義ファイル'%s' が見つかりまへん。\n"
 inline constexpr char MSG_DEF_NOT_FOUND[] = "\t\x92\xe8\x8b`\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
+// "\t定義ファイル'%s' が読めまへん。\n"
+inline constexpr char MSG_DEF_READ[] = "\t\x92\xe8\x8b`\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xaa\x93\xc7\x82\xdf\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
 // "\tこんなの知りまへんねん。\n>>%s\n"
 inline constexpr char MSG_BAD_SWITCH[] = "\t\x82\xb1\x82\xf1\x82\xc8\x82\xcc\x92m\x82\xe8\x82\xdc\x82\xd6\x82\xf1\x82\xcb\x82\xf1\x81" "B\n>>%s\n";
 // "\tＤＡＭ形式にはレコード長を指定しておくんなはれ。\n"
@@ -197,6 +199,7 @@ inline constexpr Entry ALL[] = {
     {"MSG_Q8_SAME_AS_INPUT", "\tＱ８'%s' が入力ファイルと同じでんがな。\n", MSG_Q8_SAME_AS_INPUT, sizeof MSG_Q8_SAME_AS_INPUT - 1},
     {"MSG_Q8_WRITE", "\tＱ８'%s' に書き込めまへん。\n", MSG_Q8_WRITE, sizeof MSG_Q8_WRITE - 1},
     {"MSG_DEF_NOT_FOUND", "\t定義ファイル'%s' が見つかりまへん。\n", MSG_DEF_NOT_FOUND, sizeof MSG_DEF_NOT_FOUND - 1},
+    {"MSG_DEF_READ", "\t定義ファイル'%s' が読めまへん。\n", MSG_DEF_READ, sizeof MSG_DEF_READ - 1},
     {"MSG_BAD_SWITCH", "\tこんなの知りまへんねん。\n>>%s\n", MSG_BAD_SWITCH, sizeof MSG_BAD_SWITCH - 1},
     {"MSG_DAM_NO_LRL", "\tＤＡＭ形式にはレコード長を指定しておくんなはれ。\n", MSG_DAM_NO_LRL, sizeof MSG_DAM_NO_LRL - 1},
     {"MSG_NO_RECDEF", "\t次は 'RECDEF' でんねん、'%s' とちゃいます。\n", MSG_NO_RECDEF, sizeof MSG_NO_RECDEF - 1},

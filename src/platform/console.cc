@@ -2,6 +2,8 @@
 // generated table: the same on every system) and its number formatting.
 #include "platform/console.h"
 
+#include "platform/signals.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -240,7 +242,9 @@ void Console::flush() {
 
 void Console::send(const char* p, std::size_t n) {
   if (n == 0 || broken_) return;
-  if (!sink_.write(p, n)) broken_ = true;
+  // What a stop cut short is dropped; the display goes on for the lines
+  // that end the run.
+  if (!sink_.write(p, n) && !stop_requested) broken_ = true;
 }
 
 }  // namespace lumo

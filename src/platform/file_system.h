@@ -33,8 +33,16 @@ inline constexpr FileHandle NO_FILE = -1;
 // it; the file is made when missing), or emptied.
 enum class WriteStart { keep, empty };
 
-// read(): the read was cut short because the run is ending.
+// read(), read_at(): the read was cut short because the run is ending.
 inline constexpr int64_t READ_STOPPED = -2;
+
+// How open_exclusive() went.
+enum class ExclusiveOpen {
+  ok,
+  cannot_open,   // it cannot be made or opened for writing
+  held,          // another process holds it
+  cannot_empty,  // it was opened but cannot be emptied
+};
 
 class FileSystem {
  public:
@@ -52,11 +60,22 @@ class FileSystem {
   // ended a read that waited.
   virtual int64_t read(FileHandle h, char* dst, std::size_t n) = 0;
   // Reads up to n bytes at byte offset off: the number read (fewer at the
-  // end of the file), -1 on an error.
+  // end of the file), -1 on an error, READ_STOPPED when a stop request ended
+  // a read that waited.
   virtual int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) = 0;
   // The size of the file in bytes; -1 when it cannot be told.
   virtual int64_t size(FileHandle h) = 0;
-  // Writes all n bytes; false when they could not all be written.
+  // Opens path for writing as the one writer of the run: made when missing,
+  // held under an exclusive lock until it is closed (a second opener is
+  // refused before it changes anything), and only then emptied. whole: the
+  // largest write that a stop never cuts in two (a pipe's PIPE_BUF), 0 when
+  // there is no such limit. Without locks: the file is opened emptied.
+  virtual ExclusiveOpen open_exclusive(const char* path, FileHandle& h, std::size_t& whole) {
+    whole = 0;
+    return open_write(path, WriteStart::empty, h) ? ExclusiveOpen::ok : ExclusiveOpen::cannot_open;
+  }
+  // Writes all n bytes; false when they could not all be written, or when,
+  // after a stop request, the file took no more within the grace period.
   virtual bool write_all(FileHandle h, const char* p, std::size_t n) = 0;
   // Closes the file; false when the close failed (written bytes may be lost).
   virtual bool close(FileHandle h) = 0;

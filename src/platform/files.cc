@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "platform/line_search.h"
 
+#include "platform/signals.h"
+
 #include <cstring>
 
 namespace lumo {
@@ -87,7 +89,9 @@ int TextReader::read_line(char* dst, int cap) {
     ++pos_;
     dst[n++] = '\r';
   }
-  if (n == 0) return error_ ? -1 : 0;
+  // A read error belongs to the line it cut: none of it is delivered.
+  if (error_) return -1;
+  if (n == 0) return 0;
   dst[n] = '\0';
   return n;
 }
@@ -127,13 +131,29 @@ int RecordReader::read_at(int64_t off, char* dst, int n) {
 
 bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
   close();
-  failed_ = false;
+  failed_ = stopped_ = false;
   len_ = 0;
+  cap_ = sizeof buf_;
   FileHandle h = NO_FILE;
   if (!fs.open_write(path, start, h)) return false;
   fs_ = &fs;
   h_ = h;
   return true;
+}
+
+ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
+  close();
+  failed_ = stopped_ = false;
+  len_ = 0;
+  FileHandle h = NO_FILE;
+  std::size_t whole = 0;
+  const ExclusiveOpen got = fs.open_exclusive(path, h, whole);
+  if (got != ExclusiveOpen::ok) return got;
+  fs_ = &fs;
+  h_ = h;
+  // Into a pipe, records go in pieces that a stop never cuts in two.
+  cap_ = whole > 0 && whole < sizeof buf_ ? whole : sizeof buf_;
+  return got;
 }
 
 void TextWriter::put(const char* p, std::size_t n) {
@@ -142,8 +162,8 @@ void TextWriter::put(const char* p, std::size_t n) {
     const void* lf = std::memchr(p, '\n', n);
     std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
     while (run > 0) {
-      if (len_ == sizeof buf_) flush();
-      std::size_t k = sizeof buf_ - len_ < run ? sizeof buf_ - len_ : run;
+      if (len_ >= cap_) flush();
+      std::size_t k = cap_ - len_ < run ? cap_ - len_ : run;
       std::memcpy(buf_ + len_, p, k);
       len_ += k;
       p += k;
@@ -161,7 +181,10 @@ void TextWriter::put(const char* p, std::size_t n) {
 bool TextWriter::flush() {
   const std::size_t n = len_;
   len_ = 0;
-  if (n > 0 && !failed_ && !fs_->write_all(h_, buf_, n)) failed_ = true;
+  if (n == 0 || failed_ || stopped_) return !failed_;
+  // A write that a requested stop ended is no failure; nothing more goes
+  // out after it, so the file keeps the whole records it has.
+  if (!fs_->write_all(h_, buf_, n)) (stop_requested ? stopped_ : failed_) = true;
   return !failed_;
 }
 

@@ -76,6 +76,8 @@ class RecordReader {
 
 // Writes a file in text mode: every "\n" is stored as CR LF. A failed write
 // is remembered; flush() and close() say whether everything reached the file.
+// A record is handed over whole (reserve() for it all, or put('\n')), so the
+// buffer goes out only between two records.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -85,22 +87,27 @@ class TextWriter {
 
   // False when the file cannot be opened.
   bool open(FileSystem& fs, const char* path, WriteStart start);
+  // Opens the Q8 file for the run: made when missing, held under an
+  // exclusive lock until close(), and only then emptied.
+  ExclusiveOpen open_exclusive(FileSystem& fs, const char* path);
   bool is_open() const { return h_ != NO_FILE; }
   // Text in byte-exact form: the bytes go out as they are, "\n" as CR LF.
   void put(const char* p, std::size_t n);
   void put(char c) {
-    if (len_ + 2 > sizeof buf_) flush();
+    if (len_ + 2 > cap_) flush();
     if (c == '\n') buf_[len_++] = '\r';
     buf_[len_++] = c;
   }
   // Room for n more bytes, written as they are (no line-end translation),
   // then commit(k) for the k bytes written; n must not exceed 64 KiB.
   char* reserve(std::size_t n) {
-    if (len_ + n > sizeof buf_) flush();
+    if (len_ + n > cap_) flush();
     return buf_ + len_;
   }
   void commit(std::size_t n) { len_ += n; }
   bool failed() const { return failed_; }
+  // A requested stop ended a write that waited; what followed was dropped.
+  bool stopped() const { return stopped_; }
   bool flush();
   // Flushes and closes; true when every byte was written and the close went well.
   bool close();
@@ -109,7 +116,9 @@ class TextWriter {
   FileSystem* fs_ = nullptr;
   FileHandle h_ = NO_FILE;
   bool failed_ = false;
+  bool stopped_ = false;
   std::size_t len_ = 0;
+  std::size_t cap_ = sizeof buf_;  // bytes gathered before they go out
   char buf_[1 << 16];
 };
 

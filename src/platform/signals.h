@@ -1,12 +1,15 @@
-// Ctrl-C (SIGINT) and SIGTERM: the conversion stops between two units, as
-// after a fatal error. A read that a signal cuts short gives up at once.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP (the terminal went away): the
+// conversion stops between two units, as after a fatal error. A read that a
+// signal cuts short gives up at once; a write that waits for room (a pipe or
+// FIFO nobody reads) gives up after a short grace period, so a stall cannot
+// hold the run.
 #pragma once
 
 #include <csignal>
 
 namespace lumo {
 
-// Set when SIGINT or SIGTERM arrived.
+// Set when SIGINT, SIGTERM or SIGHUP arrived.
 extern volatile std::sig_atomic_t stop_requested;
 
 // Installs the handlers, and ignores SIGPIPE: the console is only a display,

@@ -1,7 +1,13 @@
-// What the tool asks about the terminal it runs on.
+// What the tool asks about the terminal it runs on, and the standard
+// descriptors it starts with.
 #pragma once
 
 namespace lumo {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is not open. A run
+// started with one of them closed would hand that number to the next file
+// it opens, and the console would then write into that file.
+void open_missing_std_fds();
 
 // True when standard output is a terminal, so that someone watches it.
 bool stdout_is_terminal();

@@ -41,14 +41,18 @@ int open_and_convert(Context& ctx) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
     return 1;
   }
-  if (!ctx.out_fp.open(ctx.fs, run.out_path, WriteStart::keep)) {
-    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
-    return 1;
-  }
-  ctx.out_fp.close();
-  if (!ctx.out_fp.open(ctx.fs, run.out_path, WriteStart::empty)) {
-    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
-    return 1;
+  // Held under a lock from here to the end of the run; another run on the
+  // same file is refused before anything is emptied.
+  switch (ctx.out_fp.open_exclusive(ctx.fs, run.out_path)) {
+    case ExclusiveOpen::ok:
+      break;
+    case ExclusiveOpen::cannot_open:
+    case ExclusiveOpen::held:
+      report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
+      return 1;
+    case ExclusiveOpen::cannot_empty:
+      report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
+      return 1;
   }
   ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
@@ -67,7 +71,8 @@ int run(Context& ctx, int argc, char** argv) {
   if (parse_args(ctx, argc, argv) != 0) {
     print_usage(ctx.con);
     status = 1;
-  } else if (load_def(ctx) != 0) {
+  } else if (load_def(ctx) != 0 || stop_requested) {
+    // A stop while the definition was read touches no file.
     status = 1;
   } else {
     status = open_and_convert(ctx);
@@ -83,6 +88,7 @@ int run(Context& ctx, int argc, char** argv) {
 }
 
 int lumo_main(int argc, char** argv) {
+  open_missing_std_fds();
   install_signal_handlers();
   static Console con(standard_output());
   con.set_utf8(console_wants_utf8());

@@ -87,7 +87,8 @@ TEST(TextReader, ShortReadsFailuresAndStops) {
       {1, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},  // CR LF split between reads
       {3, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},
       {2, 4, -1, {"ab\n"}, -1},                    // an error after the first line
-      {2, 5, -1, {"ab\n", "\r"}, -1},              // a CR whose pair never came
+      {2, 5, -1, {"ab\n"}, -1},  // a read error cuts the line "\r": none of it comes
+      {2, 8, -1, {"ab\n", "\n"}, -1},   // nor of a line that it cuts after "c\r"
       {2, 4, READ_STOPPED, {"ab\n"}, 0},           // a stop ends the data, no error
   };
   for (const Case& c : cases) {

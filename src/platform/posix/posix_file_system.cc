@@ -1,6 +1,8 @@
 // The file system of a POSIX system: a handle is a descriptor, a file's
 // identity its device and inode.
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,31 @@ class PosixFileSystem final : public FileSystem {
     return true;
   }
 
+  ExclusiveOpen open_exclusive(const char* path, FileHandle& h, std::size_t& whole) override {
+    // Made when missing; an existing file is left as it is until the lock
+    // is held.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ExclusiveOpen::cannot_open;
+    // Advisory; only another holder refuses (a file system without locks
+    // does not).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::close(fd);
+      return ExclusiveOpen::held;
+    }
+    whole = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A pipe, a FIFO or a device: nothing to empty; a write of at most
+      // PIPE_BUF bytes goes into a pipe whole or not at all.
+      whole = PIPE_BUF;
+    } else if (::ftruncate(fd, 0) != 0) {
+      ::close(fd);
+      return ExclusiveOpen::cannot_empty;
+    }
+    h = fd;
+    return ExclusiveOpen::ok;
+  }
+
   int64_t read(FileHandle h, char* dst, std::size_t n) override {
     for (;;) {
       const ssize_t r = ::read(fd_of(h), dst, n);
@@ -67,7 +94,10 @@ class PosixFileSystem final : public FileSystem {
   int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
     for (;;) {
       const ssize_t r = ::pread(fd_of(h), dst, n, static_cast<off_t>(off));
-      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == EINTR) {
+        if (stop_requested) return READ_STOPPED;  // the run is ending
+        continue;
+      }
       return r;
     }
   }

@@ -6,7 +6,10 @@
 namespace lumo::posix {
 
 // Writes all n bytes at p to fd, again after a signal cut a write short;
-// false when a write failed or wrote nothing.
+// false when a write failed or wrote nothing. After a stop request it waits
+// for room only as long as the stop's grace period lasts (false after it),
+// and hands a pipe no more than PIPE_BUF bytes at a time, which a pipe takes
+// whole without waiting once poll() has found room.
 bool write_all(int fd, const char* p, std::size_t n);
 
 }  // namespace lumo::posix
