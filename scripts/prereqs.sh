@@ -27,6 +27,7 @@ lumo_need() {  # lumo_need [tests|fuzz|aarch64|s390x]...
         command -v python3 >/dev/null 2>&1 || missing+=(python3)
         # The fault tests inject failing system calls with it.
         command -v strace >/dev/null 2>&1 || missing+=(strace)
+        command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
         ;;
       fuzz)
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)

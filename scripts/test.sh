@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds lumo and all tests and runs them, warnings as errors, variant by
-# variant:
+# Checks the code's style (.clang-format); builds lumo and all tests and
+# runs them, warnings as errors, variant by variant:
 #   native   three builds: plainly, with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, and optimised as a user's Release
 #            build is (-O3, where the compiler warns of other things); then
@@ -25,6 +25,10 @@ for v in $variants; do
 done
 # shellcheck disable=SC2086
 lumo_need tests $variants
+echo "lumo: code style"
+# Every C++ file as .clang-format has it; clang-format -i FILE... mends them.
+find src tests fuzz bench \( -name '*.cc' -o -name '*.h' \) -print0 | sort -z |
+  xargs -0 clang-format --dry-run -Werror
 jobs=$(nproc 2>/dev/null || echo 2)
 has() { [[ " $variants " == *" $1 "* ]]; }
 timings=()
