@@ -62,13 +62,12 @@ const char* const kProducts[] = {
     "spring",
 };
 const char* const kUnits[] = {"box", "bag", "pcs", "kg ", "set"};
-const char* const kCities[] = {"Tokyo", "Osaka", "Nagoya", "Sapporo", "Fukuoka",
-                               "Kobe", "Kyoto", "Sendai", "Hiroshima"};
+const char* const kCities[] = {"Tokyo", "Osaka", "Nagoya", "Sapporo",  "Fukuoka",
+                               "Kobe",  "Kyoto", "Sendai", "Hiroshima"};
 const char* const kWards[] = {"Chuo", "Kita", "Minami", "Nishi", "Higashi", "Naka"};
 const char* const kStatus[] = {"OK  ", "OK  ", "OK  ", "NG  ", "HOLD", "  OK"};
-const char* const kWords[] = {"please", "deliver", "before", "noon", "fragile",
-                              "call", "ahead", "rush", "order", "thanks",
-                              "second", "floor", "gate", "B"};
+const char* const kWords[] = {"please", "deliver", "before", "noon",   "fragile", "call", "ahead",
+                              "rush",   "order",   "thanks", "second", "floor",   "gate", "B"};
 
 template <typename T, std::size_t N>
 const char* pick(Rng& r, const T (&table)[N]) {
@@ -195,8 +194,11 @@ void gen_w1(const std::string& dir, uint64_t target) {
     b += ' ';
     // Amounts in cents: mostly small, so the zero suppression has work.
     const uint32_t scale = r.below(4);
-    put_zero(b, r.below(scale == 0 ? 100u : scale == 1 ? 10000u : scale == 2 ? 1000000u
-                                                                               : 100000000u),
+    put_zero(b,
+             r.below(scale == 0   ? 100u
+                     : scale == 1 ? 10000u
+                     : scale == 2 ? 1000000u
+                                  : 100000000u),
              8);
     b += ' ';
     put_date(b, r);

@@ -22,7 +22,8 @@ std::string make_lines(int len) {
   const std::size_t lines = (4u << 20) / static_cast<std::size_t>(len + 2);
   s.reserve(lines * static_cast<std::size_t>(len + 2));
   for (std::size_t i = 0; i < lines; ++i) {
-    for (int k = 0; k < len; ++k) s += static_cast<char>('A' + (i + static_cast<std::size_t>(k)) % 26);
+    for (int k = 0; k < len; ++k)
+      s += static_cast<char>('A' + (i + static_cast<std::size_t>(k)) % 26);
     s += "\r\n";
   }
   return s;
@@ -41,7 +42,8 @@ void BM_ReadLine(benchmark::State& state) {
     benchmark::DoNotOptimize(line[0]);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadLine)->Arg(30)->Arg(78)->Arg(200);
 
@@ -129,9 +131,9 @@ void BM_WriteRecord(benchmark::State& state) {
   ctx.def.sw.spc_mode = static_cast<uint8_t>(mode == 3 ? 2 : mode);
   ctx.def.sw.dam = mode == 3 ? 1 : 0;
   ctx.def.sw.wic = 8;
-  const char* const texts[8] = {"K0001234", "\x93\x63\x92\x86\x20\x91\xbe\x98\x59           ",
-                                "000420",   "   123.45",
-                                "2024/01/31", "OK  ",
+  const char* const texts[8] = {"K0001234",       "\x93\x63\x92\x86\x20\x91\xbe\x98\x59           ",
+                                "000420",         "   123.45",
+                                "2024/01/31",     "OK  ",
                                 "Tokyo         ", "A01"};
   const bool formed[8] = {false, false, true, true, true, false, false, false};
   int16_t lens[8];

@@ -91,9 +91,7 @@ int run_cases(Context& ctx) {
           src = tmp;
           break;
         }
-        case CMD_MOVE_ITEM:
-          dst = seq_map[cmd.operand[0] - 'a'];
-          break;
+        case CMD_MOVE_ITEM: dst = seq_map[cmd.operand[0] - 'a']; break;
         case CMD_MOVE_CONST:
           if (move_constant(ctx, cmd) != 0) return 1;
           break;

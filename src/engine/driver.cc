@@ -35,9 +35,7 @@ class UnitLabels {
     lay(MAX_SELECTORS, "[ 1Line ED ", -1, sels > 0 ? def.rec_sel[0].min_len : 0);
   }
   // The label of selector s, or with MAX_SELECTORS that of the single-line type.
-  void show(Console& con, int s) const {
-    con.write(text_[s], static_cast<std::size_t>(len_[s]));
-  }
+  void show(Console& con, int s) const { con.write(text_[s], static_cast<std::size_t>(len_[s])); }
 
  private:
   void lay(int s, const char* label, int index, int32_t min_len) {
@@ -197,9 +195,8 @@ int convert(Context& ctx) {
   if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
   // With the screen on, the counts stand on row 22 in cyan; with it off, the
   // line is rewritten in place at the saved cursor position.
-  CounterLine counter = ctx.run.show_screen
-                            ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
-                            : CounterLine("\033[uLUMO [ ", " ]");
+  CounterLine counter = ctx.run.show_screen ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
+                                            : CounterLine("\033[uLUMO [ ", " ]");
   const UnitLabels labels(ctx.def);
   // The monitor rows are kept ready while this conversion runs.
   struct MonitorOn {
@@ -234,8 +231,7 @@ int convert(Context& ctx) {
     if (st.rel_line > 0) ++st.rel_line;
     counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
-    int fatal =
-        ctx.def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
+    int fatal = ctx.def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
     if (fatal == 0 && ctx.out_fp.failed()) {
       fatal_write(ctx);
       fatal = 1;

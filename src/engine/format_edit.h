@@ -23,9 +23,7 @@ enum class EditEnd : uint8_t {
 inline int binary_text(char* text, const unsigned char* p, int len, bool is_unsigned) {
   int64_t v;
   switch (len) {
-    case 1:
-      v = is_unsigned ? p[0] : static_cast<int8_t>(p[0]);
-      break;
+    case 1: v = is_unsigned ? p[0] : static_cast<int8_t>(p[0]); break;
     case 2: {
       const auto u = static_cast<uint16_t>(p[0] | p[1] << 8);
       v = is_unsigned ? u : static_cast<int16_t>(u);
@@ -37,8 +35,7 @@ inline int binary_text(char* text, const unsigned char* p, int len, bool is_unsi
       v = is_unsigned ? static_cast<int64_t>(u) : static_cast<int32_t>(u);
       break;
     }
-    default:
-      return -1;
+    default: return -1;
   }
   return format_int(text, v);
 }
@@ -152,10 +149,8 @@ template <class Text>
     const char fc = *form;
     if (fc == 'n' || fc == 'z') {
       if (j < len) {
-        const uint16_t e =
-            DIGITS.t[2 * (fc == 'z') + seen][static_cast<unsigned char>(src[j++])];
-        if (!out.put_if(static_cast<char>(e), (e >> 8) & 1))
-          return {EditEnd::full, out.length()};
+        const uint16_t e = DIGITS.t[2 * (fc == 'z') + seen][static_cast<unsigned char>(src[j++])];
+        if (!out.put_if(static_cast<char>(e), (e >> 8) & 1)) return {EditEnd::full, out.length()};
         seen = (e >> 9) & 1;
       }
     } else if (fc == 'x') {

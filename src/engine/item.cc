@@ -86,7 +86,8 @@ int cut_to_term(Context& ctx, int ip, int limit) {
     if (const void* hit = std::memchr(line + from, '\0', static_cast<std::size_t>(stop - from)))
       found = static_cast<int>(static_cast<const char*>(hit) - line);
   } else if (tlen == 1) {
-    if (const void* hit = std::memchr(line + from, it.form[0], static_cast<std::size_t>(stop - from)))
+    if (const void* hit =
+            std::memchr(line + from, it.form[0], static_cast<std::size_t>(stop - from)))
       found = static_cast<int>(static_cast<const char*>(hit) - line);
   } else if (tlen > 1) {
     for (int p = from; p < stop;) {
@@ -182,9 +183,7 @@ namespace {
       ctx.scan_pos += it.len;
       break;
     }
-    default:
-      result = cut_to_term(ctx, ip, ctx.def.sw.dam ? ctx.def.sw.lrl : ctx.line_len);
-      break;
+    default: result = cut_to_term(ctx, ip, ctx.def.sw.dam ? ctx.def.sw.lrl : ctx.line_len); break;
   }
   ctx.rec.ibp += it.outlen;
   return result;

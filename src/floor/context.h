@@ -48,12 +48,12 @@ struct Context : LineState {
   RecordState rec;
   int line_len = 0;  // bytes of the current line as read, up to its NUL
 
-  TextReader def_fp;   // the definition file while it is read
-  TextReader txt_fp;   // the text file, line input
-  RecordReader dam_fp; // the text file, DAM input
-  TextWriter out_fp;   // the Q8 file
-  FileId def_id;       // which file the definition was read from
-  FileSystem& fs;      // where the files are: the system's, or memory in tests
+  TextReader def_fp;               // the definition file while it is read
+  TextReader txt_fp;               // the text file, line input
+  RecordReader dam_fp;             // the text file, DAM input
+  TextWriter out_fp;               // the Q8 file
+  FileId def_id;                   // which file the definition was read from
+  FileSystem& fs;                  // where the files are: the system's, or memory in tests
   ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
 };
 

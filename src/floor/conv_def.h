@@ -62,8 +62,8 @@ struct CaseDef {
 };
 
 struct EditCmd {
-  uint8_t op = 0;   // CMD_SWAP, CMD_MOVE_CONST, CMD_MOVE_ITEM, CMD_DROP
-  uint8_t dst = 0;  // letter changed
+  uint8_t op = 0;                   // CMD_SWAP, CMD_MOVE_CONST, CMD_MOVE_ITEM, CMD_DROP
+  uint8_t dst = 0;                  // letter changed
   char operand[TEXT_MAX + 1] = {};  // constant, or the source letter
 };
 

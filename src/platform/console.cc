@@ -25,11 +25,11 @@ const char* frame_text(unsigned char lead, unsigned char trail) {
   if (lead != 0x86) return nullptr;
   switch (trail) {
     case 0xa2: return "\xe2\x94\x80\xe2\x94\x80";  // horizontal line
-    case 0xa4: return "\xe2\x94\x82 ";               // vertical line
+    case 0xa4: return "\xe2\x94\x82 ";             // vertical line
     case 0xae: return "\xe2\x94\x8c\xe2\x94\x80";  // top-left corner
-    case 0xb2: return "\xe2\x94\x90 ";               // top-right corner
+    case 0xb2: return "\xe2\x94\x90 ";             // top-right corner
     case 0xb6: return "\xe2\x94\x94\xe2\x94\x80";  // bottom-left corner
-    case 0xba: return "\xe2\x94\x98 ";               // bottom-right corner
+    case 0xba: return "\xe2\x94\x98 ";             // bottom-right corner
     default: return nullptr;
   }
 }
@@ -38,8 +38,8 @@ const char* frame_text(unsigned char lead, unsigned char trail) {
 // table of code points: 4 bytes a code, the first holding the length (0 for
 // a code that stands for no character).
 struct SjisTable {
-  unsigned char two[60][256][4] = {};   // lead bytes 0x81-0x9f, 0xe0-0xfc
-  unsigned char kana[64][4] = {};       // single bytes 0xa1-0xdf
+  unsigned char two[60][256][4] = {};  // lead bytes 0x81-0x9f, 0xe0-0xfc
+  unsigned char kana[64][4] = {};      // single bytes 0xa1-0xdf
   static constexpr void encode(uint16_t c, unsigned char* out) {
     if (c == 0) return;
     if (c < 0x80) {

@@ -25,13 +25,13 @@ inline std::size_t special_byte_portable(const char* p, std::size_t n) {
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    const uint64_t hit =
-        zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) | zero_bytes(w ^ (ones * 0x1a));
+    const uint64_t hit = zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) |
+                         zero_bytes(w ^ (ones * 0x1a));
     if (hit != 0) {
       // The first byte in memory is the lowest on a little-endian machine,
       // the highest on a big-endian one.
-      const int bit =
-          std::endian::native == std::endian::little ? std::countr_zero(hit) : std::countl_zero(hit);
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hit)
+                                                                 : std::countl_zero(hit);
       return i + static_cast<std::size_t>(bit / 8);
     }
   }
@@ -51,7 +51,8 @@ inline std::size_t special_byte_sse2(const char* p, std::size_t n) {
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
                                      _mm_cmpeq_epi8(v, eof));
     const int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    if (mask != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
   }
   for (; i < n; ++i)
     if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;

@@ -5,11 +5,11 @@
 
 namespace lumo {
 
-inline constexpr char ANSI_CLEAR[] = "\033[2J";         // clear the screen
-inline constexpr char ANSI_SAVE[] = "\033[s";           // save the cursor position
+inline constexpr char ANSI_CLEAR[] = "\033[2J";  // clear the screen
+inline constexpr char ANSI_SAVE[] = "\033[s";    // save the cursor position
 // "\033[u" (back to the saved position) stands in the counter line's ready
 // text, which the driver lays out once (engine/counter_line.h).
-inline constexpr char ANSI_ERASE_EOL[] = "\033[0K";     // erase to the end of the line
+inline constexpr char ANSI_ERASE_EOL[] = "\033[0K";  // erase to the end of the line
 // Hiding and showing the cursor ("\033[>5h", "\033[>5l", private to the
 // console) is Console::cursor_hidden, which speaks the terminal's own
 // sequences on a UTF-8 terminal.

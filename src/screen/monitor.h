@@ -42,7 +42,7 @@ class ItemMonitor {
   int rows_ = 0;
   int size_ = 0;
   Row row_[ROWS];
-  char head_[ROWS][40] = {};  // bytes 0 to 36 of a row with a text, the length blank
+  char head_[ROWS][40] = {};    // bytes 0 to 36 of a row with a text, the length blank
   char block_[ROWS * 84] = {};  // each row behind its cursor sequence
 };
 

@@ -44,8 +44,7 @@ int open_and_convert(Context& ctx) {
   // Held under a lock from here to the end of the run; another run on the
   // same file is refused before anything is emptied.
   switch (ctx.out_fp.open_exclusive(ctx.fs, run.out_path)) {
-    case ExclusiveOpen::ok:
-      break;
+    case ExclusiveOpen::ok: break;
     case ExclusiveOpen::cannot_open:
     case ExclusiveOpen::held:
       report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);

@@ -486,7 +486,8 @@ void run_case(const std::string& bin, const CaseFile& parsed, const fs::path& ro
     ADD_FAILURE() << "the program was killed by signal " << WTERMSIG(o.wait_status) << " ("
                   << strsignal(WTERMSIG(o.wait_status)) << ")";
   else if (WEXITSTATUS(o.wait_status) != *expected.status)
-    ADD_FAILURE() << "exit status " << WEXITSTATUS(o.wait_status) << ", expected " << *expected.status;
+    ADD_FAILURE() << "exit status " << WEXITSTATUS(o.wait_status) << ", expected "
+                  << *expected.status;
   expect_bytes("standard output", *expected.out, read_file(root / "stdout").value_or(""));
   const std::string err = read_file(root / "stderr").value_or("");
   EXPECT_TRUE(err.empty()) << "standard error is not empty:\n" << err;

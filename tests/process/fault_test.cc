@@ -142,12 +142,12 @@ struct Child {
 
 struct Launch {
   fs::path dir;
-  std::vector<std::string> args;       // after the program name
-  std::vector<std::string> strace;     // strace options; empty: run directly
-  int stdin_fd = -1;                   // -1: /dev/null
-  int stdout_fd = -1;                  // -1: the file stdout_name in dir
+  std::vector<std::string> args;    // after the program name
+  std::vector<std::string> strace;  // strace options; empty: run directly
+  int stdin_fd = -1;                // -1: /dev/null
+  int stdout_fd = -1;               // -1: the file stdout_name in dir
   std::string stdout_name = "stdout.bin";
-  std::vector<int> closed;             // descriptors closed before the start
+  std::vector<int> closed;  // descriptors closed before the start
 };
 
 Launch launch(const fs::path& dir, std::vector<std::string> args) {
@@ -332,32 +332,73 @@ constexpr std::size_t RECORDS_IN_FIRST_WINDOW = 65536 / DAM_LRL;
 constexpr std::size_t SHRUNK_SIZE = 300007;  // 18,750 records and 7 bytes
 
 const Fault FAULTS[] = {
-    {"DefinitionReadError", Fix::big_def, Act::none,
+    {"DefinitionReadError",
+     Fix::big_def,
+     Act::none,
      {"-P", "conv.lmd", "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"},
-     1, DEF_READ, Q8::untouched},
-    {"DefinitionReadInterrupted", Fix::big_def, Act::none,
+     1,
+     DEF_READ,
+     Q8::untouched},
+    {"DefinitionReadInterrupted",
+     Fix::big_def,
+     Act::none,
      {"-P", "conv.lmd", "-e", "trace=read", "-e", "inject=read:error=EINTR:when=1..3"},
-     0, "", Q8::complete},
-    {"TextReadErrorMidLine", Fix::lines, Act::none,
+     0,
+     "",
+     Q8::complete},
+    {"TextReadErrorMidLine",
+     Fix::lines,
+     Act::none,
      {"-P", "@", "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"},
-     1, TXT_READ, Q8::lines, LINES_IN_FIRST_BLOCK},
-    {"TextReadInterrupted", Fix::lines, Act::none,
+     1,
+     TXT_READ,
+     Q8::lines,
+     LINES_IN_FIRST_BLOCK},
+    {"TextReadInterrupted",
+     Fix::lines,
+     Act::none,
      {"-P", "@", "-e", "trace=read", "-e", "inject=read:error=EINTR:when=2..5"},
-     0, "", Q8::complete},
-    {"DamRecordNotReadWhole", Fix::dam, Act::none,
+     0,
+     "",
+     Q8::complete},
+    {"DamRecordNotReadWhole",
+     Fix::dam,
+     Act::none,
      {"-P", "@", "-e", "trace=pread64", "-e", "inject=pread64:retval=0:when=2"},
-     1, TXT_READ, Q8::lines, RECORDS_IN_FIRST_WINDOW},
-    {"DamReadError", Fix::dam, Act::none,
+     1,
+     TXT_READ,
+     Q8::lines,
+     RECORDS_IN_FIRST_WINDOW},
+    {"DamReadError",
+     Fix::dam,
+     Act::none,
      {"-P", "@", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO:when=3"},
-     1, TXT_READ, Q8::lines, 2 * RECORDS_IN_FIRST_WINDOW},
-    {"DamFileShrinksWhileRead", Fix::dam, Act::shrink_text, {},
-     1, TXT_READ, Q8::lines, SHRUNK_SIZE / DAM_LRL},
-    {"Q8WriteError", Fix::lines, Act::none,
+     1,
+     TXT_READ,
+     Q8::lines,
+     2 * RECORDS_IN_FIRST_WINDOW},
+    {"DamFileShrinksWhileRead",
+     Fix::dam,
+     Act::shrink_text,
+     {},
+     1,
+     TXT_READ,
+     Q8::lines,
+     SHRUNK_SIZE / DAM_LRL},
+    {"Q8WriteError",
+     Fix::lines,
+     Act::none,
      {"-P", "out.q8", "-e", "trace=write", "-e", "inject=write:error=EIO:when=3"},
-     1, Q8_WRITE, Q8::prefix},
-    {"Q8WriteInterrupted", Fix::lines, Act::none,
+     1,
+     Q8_WRITE,
+     Q8::prefix},
+    {"Q8WriteInterrupted",
+     Fix::lines,
+     Act::none,
      {"-P", "out.q8", "-e", "trace=write", "-e", "inject=write:error=EINTR:when=1..4"},
-     0, "", Q8::complete},
+     0,
+     "",
+     Q8::complete},
     {"StdinAndStdoutClosed", Fix::lines, Act::closed_std, {}, 0, "", Q8::complete, 0, 0, {0, 1}},
     {"AllStandardClosed", Fix::lines, Act::closed_std, {}, 0, "", Q8::complete, 0, 0, {0, 1, 2}},
     {"StalledConsoleSigint", Fix::lines, Act::stalled_console, {}, 1, "", Q8::prefix, 0, SIGINT},
@@ -366,8 +407,13 @@ const Fault FAULTS[] = {
     {"StalledQ8Sigint", Fix::lines, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGINT},
     {"StalledQ8Sigterm", Fix::lines, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGTERM},
     {"StalledQ8Sighup", Fix::dam, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGHUP},
-    {"SecondRunOnTheSameQ8", Fix::lines, Act::second_run, {},
-     1, "\n\a【ＬＵＭＯ】\tＱ８'out.q8' が作れまへん。\n", Q8::complete},
+    {"SecondRunOnTheSameQ8",
+     Fix::lines,
+     Act::second_run,
+     {},
+     1,
+     "\n\a【ＬＵＭＯ】\tＱ８'out.q8' が作れまへん。\n",
+     Q8::complete},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {
@@ -411,7 +457,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
 TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
   const Fault& fault = GetParam();
   signal(SIGPIPE, SIG_IGN);
-  const Fixture f = fault.fix == Fix::lines   ? lines_fixture()
+  const Fixture f = fault.fix == Fix::lines     ? lines_fixture()
                     : fault.fix == Fix::big_def ? big_def_fixture()
                                                 : dam_fixture();
   const std::string clean = clean_q8(f);
@@ -548,13 +594,11 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
       EXPECT_TRUE(q8 == clean) << "the Q8 file is not the clean run's: " << q8.size()
                                << " bytes, clean " << clean.size();
       break;
-    case Q8::untouched:
-      EXPECT_EQ(q8, old_q8);
-      break;
+    case Q8::untouched: EXPECT_EQ(q8, old_q8); break;
     case Q8::lines:
       EXPECT_TRUE(q8 == first_lines(clean, fault.lines))
-          << "the Q8 file is not the clean run's first " << fault.lines << " lines: "
-          << q8.size() << " bytes";
+          << "the Q8 file is not the clean run's first " << fault.lines << " lines: " << q8.size()
+          << " bytes";
       break;
     case Q8::prefix:
       EXPECT_TRUE(clean.compare(0, q8.size(), q8) == 0 && q8.size() < clean.size())

@@ -57,8 +57,7 @@ std::string five_digits(int n) {
 // short (40 of them). The counter line before the last line shows Read 40000,
 // Write 39959 and Error 40; the Q8 file holds 39960 lines.
 TEST_F(large_input, SingleLineCountsPast32767) {
-  write_file(dir_ / "conv.lmd",
-             "WIC: 2\r\nRECDEF\r\nRC:!\r\na: 0, 5\r\nb: 1, 5\r\nENDREC\r\n");
+  write_file(dir_ / "conv.lmd", "WIC: 2\r\nRECDEF\r\nRC:!\r\na: 0, 5\r\nb: 1, 5\r\nENDREC\r\n");
   std::string text;
   text.reserve(static_cast<std::size_t>(kLines) * 13);
   for (int i = 1; i <= kLines; ++i) {

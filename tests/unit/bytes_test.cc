@@ -28,7 +28,10 @@ TEST(TrimBlanks, OnlyTheByte0x20AtBothEnds) {
       {std::string(9, ' ') + "x" + std::string(16, ' '), "x"},
       {std::string(8, ' ') + "a b" + std::string(8, ' '), "a b"},
       {"\tA\t", "\tA\t"},
-      {"\x81\x40" "A\x81\x40", "\x81\x40" "A\x81\x40"},
+      {"\x81\x40"
+       "A\x81\x40",
+       "\x81\x40"
+       "A\x81\x40"},
       {" 12345678901234567 ", "12345678901234567"},
   };
   for (const Case& c : cases) EXPECT_EQ(trimmed(c.in), c.want) << "[" << c.in << "]";

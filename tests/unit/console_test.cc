@@ -28,16 +28,16 @@ TEST(Console, TranslatesShiftJisToUtf8) {
   struct Case {
     std::string sjis, utf8;
   } cases[] = {
-      {"abc\033[2J\n\t", "abc\033[2J\n\t"},                       // ASCII and controls as they are
-      {"\x82\xa0\x82\xa2", "あい"},                                // double-byte characters
+      {"abc\033[2J\n\t", "abc\033[2J\n\t"},  // ASCII and controls as they are
+      {"\x82\xa0\x82\xa2", "あい"},          // double-byte characters
       {"\x81\x79\x82\x6b\x82\x74\x82\x6c\x82\x6e\x81\x7a", "【ＬＵＭＯ】"},
-      {"\x95\x5c", "表"},                                           // a trail byte of 0x5C
-      {"\xb1\xdd\xa5", "ｱﾝ･"},                                      // half-width katakana
-      {"\x86\xae\x86\xa2\x86\xb2", "┌───┐ "},                   // default frame: two columns each
+      {"\x95\x5c", "表"},                      // a trail byte of 0x5C
+      {"\xb1\xdd\xa5", "ｱﾝ･"},                 // half-width katakana
+      {"\x86\xae\x86\xa2\x86\xb2", "┌───┐ "},  // default frame: two columns each
       {"\x86\xa4\x86\xb6\x86\xba", "│ └─┘ "},
-      {"\x80\xa0\xfd", "\uFFFD\uFFFD\uFFFD"},                       // no Shift JIS at all
-      {"\x81\x20x", "\uFFFD x"},                                    // a lead byte without its trail
-      {"\x85\x40", "\uFFFD"},                                       // a code that stands for nothing
+      {"\x80\xa0\xfd", "\uFFFD\uFFFD\uFFFD"},  // no Shift JIS at all
+      {"\x81\x20x", "\uFFFD x"},               // a lead byte without its trail
+      {"\x85\x40", "\uFFFD"},                  // a code that stands for nothing
   };
   for (const Case& c : cases) EXPECT_EQ(through(true, c.sjis), c.utf8) << c.utf8;
   // Without the translation every byte goes out as it is.

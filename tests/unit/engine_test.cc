@@ -12,7 +12,6 @@ namespace lumo {
 namespace {
 
 struct Fixture : Captured {
-
   // One item of the given kind and form on a line holding `bytes`.
   void item(uint8_t kind, int skip, int len, const char* form) {
     ItemDef& it = ctx->def.item_def[0];
@@ -43,28 +42,46 @@ TEST(CutItem, FormatExamples) {
     const char* form;
     const char* want;
   } cases[] = {
-      {"ABC", 3, "xxx", "ABC"},       {"ABC", 3, "$xx", "BC"},
-      {"ABC", 3, "x$x", "AC"},        {"ABC", 3, "xx$", "AB"},
-      {"AB", 2, "x-x", "A-B"},        {"ABCD", 4, "xxxxxx", "ABCD"},
-      {"  12", 4, "nnnn", "0012"},    {" 1 2", 4, "nnnn", "012"},
-      {"-012", 4, "nnnn", "012"},     {"1.50", 4, "nnnn", "1.50"},
-      {"12  ", 4, "nnnn", "12"},      {"A1B2", 4, "nnnn", "12"},
-      {"0012", 4, "zzzz", "  12"},    {"0000", 4, "zzzz", "    "},
-      {"-012", 4, "zzzz", " 12"},     {"1000", 4, "zzzz", "1000"},
-      {"0.50", 4, "zzzz", " .50"},    {"  1 2", 5, "zzzzz", "  12"},
+      {"ABC", 3, "xxx", "ABC"},
+      {"ABC", 3, "$xx", "BC"},
+      {"ABC", 3, "x$x", "AC"},
+      {"ABC", 3, "xx$", "AB"},
+      {"AB", 2, "x-x", "A-B"},
+      {"ABCD", 4, "xxxxxx", "ABCD"},
+      {"  12", 4, "nnnn", "0012"},
+      {" 1 2", 4, "nnnn", "012"},
+      {"-012", 4, "nnnn", "012"},
+      {"1.50", 4, "nnnn", "1.50"},
+      {"12  ", 4, "nnnn", "12"},
+      {"A1B2", 4, "nnnn", "12"},
+      {"0012", 4, "zzzz", "  12"},
+      {"0000", 4, "zzzz", "    "},
+      {"-012", 4, "zzzz", " 12"},
+      {"1000", 4, "zzzz", "1000"},
+      {"0.50", 4, "zzzz", " .50"},
+      {"  1 2", 5, "zzzzz", "  12"},
       {"010203", 6, "zz/zz/zz", " 1/ 2/ 3"},
-      {"00102", 5, "zzz.zz", "  1. 2"}, {"00102", 5, "zzz.nn", "  1.02"},
-      {"00102", 5, "nnn.nn", "001.02"}, {"ABCD", 4, "$$$$$x", ""},
-      {"\xff", 1, "b", "-1"},         {"\x80", 1, "b", "-128"},
-      {"\x7f", 1, "b", "127"},        {"\xff", 1, "bu", "255"},
-      {"\x80", 1, "bu", "128"},       {"\x34\x12", 2, "b", "4660"},
-      {"\xff\xff", 2, "b", "-1"},     {"\xff\xff", 2, "bu", "65535"},
+      {"00102", 5, "zzz.zz", "  1. 2"},
+      {"00102", 5, "zzz.nn", "  1.02"},
+      {"00102", 5, "nnn.nn", "001.02"},
+      {"ABCD", 4, "$$$$$x", ""},
+      {"\xff", 1, "b", "-1"},
+      {"\x80", 1, "b", "-128"},
+      {"\x7f", 1, "b", "127"},
+      {"\xff", 1, "bu", "255"},
+      {"\x80", 1, "bu", "128"},
+      {"\x34\x12", 2, "b", "4660"},
+      {"\xff\xff", 2, "b", "-1"},
+      {"\xff\xff", 2, "bu", "65535"},
       {"\x78\x56\x34\x12", 4, "b", "305419896"},
-      {"\xff\xff\xff\xff", 4, "b", "-1"}, {"\xff\xff\xff\xff", 4, "bu", "4294967295"},
-      {"12", 2, "b", "12849"},        {"\x01\x02", 2, "xu", "513"},
+      {"\xff\xff\xff\xff", 4, "b", "-1"},
+      {"\xff\xff\xff\xff", 4, "bu", "4294967295"},
+      {"12", 2, "b", "12849"},
+      {"\x01\x02", 2, "xu", "513"},
       {"\xff\xff", 2, "buu", "65535"},
       // "x" and "$" clear digit_seen: the blank after them becomes "0".
-      {"1A ", 3, "nxn", "1A0"},       {"1A ", 3, "n$n", "10"},
+      {"1A ", 3, "nxn", "1A0"},
+      {"1A ", 3, "n$n", "10"},
   };
   for (const Case& c : cases) {
     // At the start of the buffer, and near its end, where every append is
@@ -147,17 +164,17 @@ TEST(CutItem, BackToBackAndTerminators) {
     int lrl;  // a DAM record of lrl bytes; 0 for a line
   } terms[] = {
       {"abc,def\n", ",", "abc", 3, 0},
-      {"abc\n", ",", "abc", 3, 0},          // not found: the rest of the line
-      {"a/b//c\n", "//", "a/b", 3, 0},      // only the whole terminator matches
-      {"abc\n", "", "abc", 3, 0},           // empty: the rest of the line
-      {"ab/", "/", "ab", 2, 0},              // a last line without line end
+      {"abc\n", ",", "abc", 3, 0},      // not found: the rest of the line
+      {"a/b//c\n", "//", "a/b", 3, 0},  // only the whole terminator matches
+      {"abc\n", "", "abc", 3, 0},       // empty: the rest of the line
+      {"ab/", "/", "ab", 2, 0},         // a last line without line end
       // Too few bytes left never match, even where the line feed stored
       // after the record would complete the terminator.
       {"xab\n", "b\n", "xab", 3, 3},
       {std::string("AB\0CD\n", 6), "", "AB", 2, 5},
       {std::string("A\0B,C\n", 6), ",", std::string("A\0B", 3), 3, 5},
       {std::string("A\0B\nC\n", 6), "", "A", 1, 5},  // the search ends at a line feed
-      {"ABCDE\n", "", "ABCDE", 5, 5},       // no NUL: the rest of the record
+      {"ABCDE\n", "", "ABCDE", 5, 5},                // no NUL: the rest of the record
   };
   for (const TermCase& c : terms) {
     Fixture g;
@@ -178,9 +195,12 @@ TEST(CutItem, LineTooShortReport) {
   EXPECT_EQ(cut_item(*f.ctx, 0), 1);
   EXPECT_EQ(f.printed(),
             "\033[24;1H\n\a\x81y\x82k\x82t\x82l\x82n: \x93\xfc\x97\xcd\x95\xd2\x8fW\x81z"
-            "\t\x82\xa0\x82\xe8\x82\xe1\x82\xe8\x82\xe1\x81" "A\x8e\xb8\x94s\x82\xb5\x82\xc4"
-            "\x82\xb5\x82\xe0\x82\xa4\x82\xbd\x81" "A\x82\xb7\x82\xf1\x82\xdc\x82\xd6\x82\xf1"
-            "\x81" "B\n\t[ip:0, buf:4, ibp:1, len:3]\n>>ABC\n\n");
+            "\t\x82\xa0\x82\xe8\x82\xe1\x82\xe8\x82\xe1\x81"
+            "A\x8e\xb8\x94s\x82\xb5\x82\xc4"
+            "\x82\xb5\x82\xe0\x82\xa4\x82\xbd\x81"
+            "A\x82\xb7\x82\xf1\x82\xdc\x82\xd6\x82\xf1"
+            "\x81"
+            "B\n\t[ip:0, buf:4, ibp:1, len:3]\n>>ABC\n\n");
   EXPECT_EQ(f.ctx->rec.seq_map[0], NO_ITEM);  // not registered
 
   Fixture g;  // the last line of a file without its line end
@@ -216,19 +236,19 @@ TEST(CaseHolds, EqualityAndOrder) {
     const char* value;
     bool want;
   } cases[] = {
-      {"abc", '=', "abc", true},   {"abc", '=', "ab", false},   {"abc", '=', "?bc", true},
-      {"abc", '=', "?c", true},    {"abc", '=', "?abc", true},  {"abc", '=', "?xabc", false},
-      {"abc", '=', "?b", false},   {"abc", '=', "?", true},     {"", '=', "?", true},
-      {"abc", '=', "ab?", true},   {"ab", '=', "ab?", false},   {"abcd", '=', "ab?", false},
-      {"abc", '=', "a?", false},   {"abc", '=', "a?c", false},  {"a?c", '=', "a?c", true},
-      {"abc", '=', "?b?", false},  {"xb?", '=', "?b?", true},   {"abc", '<', "abd", true},
-      {"ab", '<', "abc", true},    {"abc", '<', "abc", false},  {"abcd", '>', "abc", true},
-      {"10", '<', "9", true},      {" 9", '<', "09", true},     {"\x81\x40", '>', "zzz", true},
-      {"abc", '>', "ab?", true},   {"a", '<', "?", false},
+      {"abc", '=', "abc", true},  {"abc", '=', "ab", false},  {"abc", '=', "?bc", true},
+      {"abc", '=', "?c", true},   {"abc", '=', "?abc", true}, {"abc", '=', "?xabc", false},
+      {"abc", '=', "?b", false},  {"abc", '=', "?", true},    {"", '=', "?", true},
+      {"abc", '=', "ab?", true},  {"ab", '=', "ab?", false},  {"abcd", '=', "ab?", false},
+      {"abc", '=', "a?", false},  {"abc", '=', "a?c", false}, {"a?c", '=', "a?c", true},
+      {"abc", '=', "?b?", false}, {"xb?", '=', "?b?", true},  {"abc", '<', "abd", true},
+      {"ab", '<', "abc", true},   {"abc", '<', "abc", false}, {"abcd", '>', "abc", true},
+      {"10", '<', "9", true},     {" 9", '<', "09", true},    {"\x81\x40", '>', "zzz", true},
+      {"abc", '>', "ab?", true},  {"a", '<', "?", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(case_holds(c.text, static_cast<int>(std::strlen(c.text)),
-                         static_cast<uint8_t>(c.op), c.value),
+    EXPECT_EQ(case_holds(c.text, static_cast<int>(std::strlen(c.text)), static_cast<uint8_t>(c.op),
+                         c.value),
               c.want)
         << c.text << " " << c.op << " " << c.value;
   }

@@ -57,12 +57,13 @@ TEST(FormatEdit, CheckedTextStopsAtItsRoom) {
     for (int room = 0; room <= size + 1; ++room) {
       char buf[64];
       std::memset(buf, '#', sizeof buf);
-      const Edited e = edit_format(c.form, static_cast<int>(c.cut.size()), c.cut.data(),
-                                   CheckedText{buf, room});
+      const Edited e =
+          edit_format(c.form, static_cast<int>(c.cut.size()), c.cut.data(), CheckedText{buf, room});
       const int kept = room < size ? room : size;
       EXPECT_EQ(e.end, room < size ? EditEnd::full : EditEnd::done) << c.form << " " << room;
       EXPECT_EQ(e.length, kept) << c.form << " " << room;
-      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(kept)), c.want.substr(0, static_cast<std::size_t>(kept)))
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(kept)),
+                c.want.substr(0, static_cast<std::size_t>(kept)))
           << c.form << " " << room;
       EXPECT_EQ(buf[room], '#') << c.form << ": a byte past the room was written";
     }
@@ -73,8 +74,7 @@ TEST(FormatEdit, BinaryOfNoIntegerSize) {
   for (const char* form : {"b", "bu", "xu"}) {
     char buf[64];
     EXPECT_EQ(edit_format(form, 3, "123", RoomyText{buf}).end, EditEnd::not_integer) << form;
-    EXPECT_EQ(edit_format(form, 3, "123", CheckedText{buf, 64}).end, EditEnd::not_integer)
-        << form;
+    EXPECT_EQ(edit_format(form, 3, "123", CheckedText{buf, 64}).end, EditEnd::not_integer) << form;
   }
 }
 

@@ -24,8 +24,7 @@ struct Search {
 };
 
 std::vector<Search> searches() {
-  std::vector<Search> v{{"portable", lumo::special_byte_portable},
-                        {"chosen", lumo::special_byte}};
+  std::vector<Search> v{{"portable", lumo::special_byte_portable}, {"chosen", lumo::special_byte}};
 #if defined(__SSE2__)
   v.push_back({"sse2", lumo::special_byte_sse2});
 #endif
@@ -43,8 +42,8 @@ void expect_all_agree(const std::string& s, const std::string& what) {
 // with and without a second sought byte later on.
 TEST(LineSearch, EveryOffsetEveryLength) {
   const char sought[] = {'\n', '\r', '\x1a'};
-  const char fillers[] = {'a', '\0', '\x0b', '\x0e', '\x8a', '\x8d', '\x9a', '\x1b', '\x18',
-                          '\xff', '\x7f', '\x0c'};
+  const char fillers[] = {'a',    '\0',   '\x0b', '\x0e', '\x8a', '\x8d',
+                          '\x9a', '\x1b', '\x18', '\xff', '\x7f', '\x0c'};
   for (const char filler : fillers) {
     for (std::size_t len = 0; len <= 70; ++len) {
       const std::string plain_run(len, filler);

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sjis_table.h"
 #include "floor/messages.h"
+#include "platform/sjis_table.h"
 
 namespace {
 

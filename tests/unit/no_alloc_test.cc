@@ -68,7 +68,8 @@ TEST(Conversion, AllocatesNothing) {
   for (int i = 0; i < 5000; ++i) {
     const std::string number = std::to_string(10000 + i);
     lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
-    multi.append("H").append(number).append("  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
+    multi.append("H").append(number).append(
+        "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
     dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
   }
   EXPECT_EQ(allocations_in_conversion(
@@ -82,10 +83,11 @@ TEST(Conversion, AllocatesNothing) {
                 "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n",
                 multi, true),
             0);
-  EXPECT_EQ(allocations_in_conversion(
-                "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
-                dam, false),
-            0);
+  EXPECT_EQ(
+      allocations_in_conversion(
+          "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
+          dam, false),
+      0);
 }
 
 }  // namespace

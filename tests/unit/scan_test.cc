@@ -24,9 +24,8 @@ TEST(Strmid, Cases) {
     const char* want;
     bool null;
   } cases[] = {
-      {"ABCDEF", 3, 2, "CD", false}, {"ABCDEF", 0, 2, "AB", false},
-      {"ABCDEF", 1, 2, "AB", false}, {"ABCDEF", 6, 5, "F", false},
-      {"ABCDEF", 7, 1, "", true},    {"ABCDEF", 2, 0, "", false},
+      {"ABCDEF", 3, 2, "CD", false}, {"ABCDEF", 0, 2, "AB", false}, {"ABCDEF", 1, 2, "AB", false},
+      {"ABCDEF", 6, 5, "F", false},  {"ABCDEF", 7, 1, "", true},    {"ABCDEF", 2, 0, "", false},
       {"ABCDEF", -1, 2, "", true},   {"", 1, 3, "", true},
   };
   for (const Case& c : cases) {
@@ -42,8 +41,7 @@ TEST(SkipBlanks, RestsOnFirstNonBlank) {
   struct Case {
     const char* text;
     int from, want;
-  } cases[] = {{" \t x", 0, 3}, {" \t x", 4, 3}, {" \t x", 1, 3},
-               {"x  y", 3, 0}, {"   ", 2, 3}};
+  } cases[] = {{" \t x", 0, 3}, {" \t x", 4, 3}, {" \t x", 1, 3}, {"x  y", 3, 0}, {"   ", 2, 3}};
   for (const Case& c : cases) {
     LineState ls = line(c.text, c.from);
     skip_blanks(ls);
@@ -68,16 +66,16 @@ TEST(ScanNumber, Cases) {
     const char* text;
     int want, pos;
   } cases[] = {
-      {"  12,z", 12, 5},       // past the ','
-      {"5 x,", 5, 4},          // bytes before the ',' are passed over
-      {"ab,", 0, 3},           // no digit: 0, still past the ','
-      {"9;x", 9, 1},           // stays on the ';'
-      {"9", 9, 1},             // stays on the terminating NUL
-      {"7\n", 7, 1},           // stays on the line end
-      {",,", 0, 1},            // an empty field
-      {"-5,", 0, 3},           // a sign is no digit
+      {"  12,z", 12, 5},            // past the ','
+      {"5 x,", 5, 4},               // bytes before the ',' are passed over
+      {"ab,", 0, 3},                // no digit: 0, still past the ','
+      {"9;x", 9, 1},                // stays on the ';'
+      {"9", 9, 1},                  // stays on the terminating NUL
+      {"7\n", 7, 1},                // stays on the line end
+      {",,", 0, 1},                 // an empty field
+      {"-5,", 0, 3},                // a sign is no digit
       {"12345678901,", 32767, 12},  // an eleventh digit is passed over
-      {"65636,", 32767, 6},    // never wraps: large numbers count as 32767
+      {"65636,", 32767, 6},         // never wraps: large numbers count as 32767
       {"32767", 32767, 5},
   };
   for (const Case& c : cases) {
@@ -101,8 +99,8 @@ TEST(ScanToken, Cases) {
       {"\"1234567890123456\"", 0, "1234567890123456", 17},
       {"abcdefghijklmnopqrst,x", 21, "abcdefghijklmnop", 21},
       {",x", 1, "", 1},
-      {"ab;cd,e", 6, "ab;cd", 6},      // ';' ends no bare token
-      {"ab ;x,y", -1, "ab", 3},        // but it ends the fields after one
+      {"ab;cd,e", 6, "ab;cd", 6},        // ';' ends no bare token
+      {"ab ;x,y", -1, "ab", 3},          // but it ends the fields after one
       {"\"a,b;c\" ;x", -1, "a,b;c", 8},  // quoted bytes are ordinary
       {"ab", -1, "ab", 2},
   };

@@ -15,7 +15,6 @@ namespace lumo {
 namespace {
 
 struct Fixture : Captured {
-
   // Item ip with its definition; never cut (out unset).
   ItemDef& item(int ip, char seq, int skip, int len, const std::string& form) {
     ItemDef& it = ctx->def.item_def[ip];
@@ -94,8 +93,7 @@ TEST(ShowItem, Rows) {
       {"last byte 0xE0 replaced", 0, 3, "", "ab\xe0", -1, " a:  0   3", "  3 \"ab\""},
       {"last byte 0xFF replaced", 0, 3, "", "ab\xff", -1, " a:  0   3", "  3 \"ab\""},
       {"a lone lead byte is the whole text", 0, 1, "", "\x82", -1, " a:  0   1", "  1 \"\""},
-      {"text stops at a NUL", 0, 5, "", std::string("ab\0cd", 5), -1, " a:  0   5",
-       "  5 \"ab\""},
+      {"text stops at a NUL", 0, 5, "", std::string("ab\0cd", 5), -1, " a:  0   5", "  5 \"ab\""},
       {"text bytes are not filtered", 0, 4, "", "\t\x01\x82\xa0", -1, " a:  0   4",
        "  4 \"\t\x01\x82\xa0\""},
       {"control and double-byte bytes of a terminator blanked, 0x40 and 0x7F kept", 0, 4,
@@ -105,8 +103,7 @@ TEST(ShowItem, Rows) {
       {"skip of four digits", 1234, 3, "", "xyz", -1, " a:1234   3", "  3 \"xyz\""},
       {"skip of five digits and a 16-byte format", 32767, 16, "nnnnnnnnnnnnnnnn", "1", -1,
        " a:32767  16 nnnnnnnnnnnnnnnn", "  1 \"1\""},
-      {"cut in an earlier record, not in this one", 0, 3, "", "abc", 0, " a:  0   3",
-       "  0 \"\""},
+      {"cut in an earlier record, not in this one", 0, 3, "", "abc", 0, " a:  0   3", "  0 \"\""},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -132,8 +129,8 @@ TEST(ShowItem, WritesTheRowAtRowIpPlusTen) {
   show_item(*f.ctx, 0);
   show_item(*f.ctx, 10);
   f.con.flush();
-  EXPECT_EQ(f.out, "\x1b[10;3H" + want("  :  0   1", "") + "\x1b[20;3H" +
-                       want(" k:  0   1", "  1 \"K\""));
+  EXPECT_EQ(f.out,
+            "\x1b[10;3H" + want("  :  0   1", "") + "\x1b[20;3H" + want(" k:  0   1", "  1 \"K\""));
 }
 
 TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
@@ -155,7 +152,8 @@ TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
 TEST(ShowItem, ReadyRowsMatchShowItem) {
   std::mt19937 rng(20261220);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const char bytes[] = {'a', ' ', '0', '\0', '\x82', '\xe0', '\x9f', '\xa0', '"', '\t', '\x7f', '\xff'};
+  const char bytes[] = {'a',    ' ',    '0', '\0', '\x82', '\xe0',
+                        '\x9f', '\xa0', '"', '\t', '\x7f', '\xff'};
   for (int round = 0; round < 200; ++round) {
     Fixture ref;
     Fixture fast;
@@ -178,7 +176,8 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
         std::string text;
         const int n = kind == 1 ? pick(999, 1000) : kind < 5 ? pick(0, 4) : pick(30, 45);
         if (fast.ctx->rec.ibp + n > ITEM_BUF_SIZE) continue;
-        for (int k = 0; k < n; ++k) text += pick(0, 3) == 0 ? bytes[pick(0, 11)] : static_cast<char>('A' + k % 26);
+        for (int k = 0; k < n; ++k)
+          text += pick(0, 3) == 0 ? bytes[pick(0, 11)] : static_cast<char>('A' + k % 26);
         for (Fixture* f : {&ref, &fast}) f->text(ip, text);
       }
       for (int ip = 0; ip <= 10; ++ip) show_item(*ref.ctx, ip);

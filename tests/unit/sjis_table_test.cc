@@ -46,13 +46,15 @@ TEST(SjisTable, SameAsTheCLibraryConverter) {
     for (int t = 0; t < lumo::SJIS_TRAILS; ++t) {
       const int trail = lumo::SJIS_TRAIL_FIRST + t;
       const uint32_t want =
-          trail == 0x7f ? 0 : through_iconv(cd, {static_cast<char>(lead), static_cast<char>(trail)});
+          trail == 0x7f ? 0
+                        : through_iconv(cd, {static_cast<char>(lead), static_cast<char>(trail)});
       EXPECT_EQ(lumo::SJIS_TWO[l][t], want) << std::hex << lead << ' ' << trail;
       characters += want != 0;
     }
   }
   for (int k = 0xa1; k <= 0xdf; ++k)
-    EXPECT_EQ(lumo::SJIS_KANA[k - 0xa1], through_iconv(cd, {static_cast<char>(k)})) << std::hex << k;
+    EXPECT_EQ(lumo::SJIS_KANA[k - 0xa1], through_iconv(cd, {static_cast<char>(k)}))
+        << std::hex << k;
   iconv_close(cd);
   // Guards against a converter that knows nothing: JIS X 0208 and the
   // vendor extensions are all there.

@@ -29,7 +29,9 @@ TEST(TextReader, LineEnds) {
   EXPECT_EQ(lines_of("a\r\nb\nc"), (V{"a\n", "b\n", "c"}));
   EXPECT_EQ(lines_of("a\rb\r\r\n"), (V{"a\rb\r\n"}));
   EXPECT_EQ(lines_of("x\r"), (V{"x\r"}));
-  EXPECT_EQ(lines_of("ab\x1a" "cd\n"), (V{"ab"}));
+  EXPECT_EQ(lines_of("ab\x1a"
+                     "cd\n"),
+            (V{"ab"}));
   EXPECT_EQ(lines_of("ab\n\x1a"), (V{"ab\n"}));
   EXPECT_EQ(lines_of(""), V{});
   EXPECT_EQ(lines_of(std::string("a\0b\n", 4)), (V{std::string("a\0b\n", 4)}));
@@ -57,7 +59,9 @@ TEST(TextReader, CrLfAcrossTheBufferEdge) {
   auto v = lines_of(data);
   ASSERT_EQ(v.size(), 3000u);
   for (int i = 0; i < 3000; ++i)
-    ASSERT_EQ(v[static_cast<std::size_t>(i)], std::string(98, static_cast<char>('a' + i % 26)) + "\n") << i;
+    ASSERT_EQ(v[static_cast<std::size_t>(i)],
+              std::string(98, static_cast<char>('a' + i % 26)) + "\n")
+        << i;
 }
 
 // A file system whose reads of the text file are short, and which can fail
@@ -86,10 +90,10 @@ TEST(TextReader, ShortReadsFailuresAndStops) {
   } cases[] = {
       {1, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},  // CR LF split between reads
       {3, SIZE_MAX, -1, {"ab\n", "\n", "c\rd"}, 0},
-      {2, 4, -1, {"ab\n"}, -1},                    // an error after the first line
-      {2, 5, -1, {"ab\n"}, -1},  // a read error cuts the line "\r": none of it comes
-      {2, 8, -1, {"ab\n", "\n"}, -1},   // nor of a line that it cuts after "c\r"
-      {2, 4, READ_STOPPED, {"ab\n"}, 0},           // a stop ends the data, no error
+      {2, 4, -1, {"ab\n"}, -1},           // an error after the first line
+      {2, 5, -1, {"ab\n"}, -1},           // a read error cuts the line "\r": none of it comes
+      {2, 8, -1, {"ab\n", "\n"}, -1},     // nor of a line that it cuts after "c\r"
+      {2, 4, READ_STOPPED, {"ab\n"}, 0},  // a stop ends the data, no error
   };
   for (const Case& c : cases) {
     ChoppyFs fs;

@@ -40,8 +40,8 @@ bool console_wants_utf8() {
   std::string saved = old ? old : "C";
   ::setlocale(LC_CTYPE, "");
   const char* codeset = ::nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                           std::strcmp(codeset, "utf8") == 0);
+  const bool utf8 = codeset != nullptr &&
+                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   ::setlocale(LC_CTYPE, saved.c_str());
   return utf8;
 }
