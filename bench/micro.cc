@@ -78,13 +78,13 @@ const CutCase kCuts[] = {
 void BM_CutItem(benchmark::State& state, const CutCase& c) {
   Machine m;
   Context& ctx = *m.ctx;
-  ItemDef& it = ctx.def.item_def[0];
+  ItemDef& it = m.writable_def.item_def[0];
   it.seq = 'a';
   it.kind = c.kind;
   it.skip = 0;
   it.len = static_cast<int16_t>(c.len);
   std::strcpy(it.form, c.form);
-  ctx.def.item_count = 1;
+  m.writable_def.item_count = 1;
   std::memcpy(ctx.line_buf, c.line, static_cast<std::size_t>(c.line_len));
   ctx.line_buf[c.line_len] = '\n';
   ctx.line_buf[c.line_len + 1] = '\0';
@@ -128,9 +128,9 @@ void BM_WriteRecord(benchmark::State& state) {
   Context& ctx = *m.ctx;
   ctx.run.show_screen = 0;
   const int mode = static_cast<int>(state.range(0));
-  ctx.def.sw.spc_mode = static_cast<uint8_t>(mode == 3 ? 2 : mode);
-  ctx.def.sw.dam = mode == 3 ? 1 : 0;
-  ctx.def.sw.wic = 8;
+  m.writable_def.sw.spc_mode = static_cast<uint8_t>(mode == 3 ? 2 : mode);
+  m.writable_def.sw.dam = mode == 3 ? 1 : 0;
+  m.writable_def.sw.wic = 8;
   const char* const texts[8] = {"K0001234",       "\x93\x63\x92\x86\x20\x91\xbe\x98\x59           ",
                                 "000420",         "   123.45",
                                 "2024/01/31",     "OK  ",
@@ -139,17 +139,17 @@ void BM_WriteRecord(benchmark::State& state) {
   int16_t lens[8];
   int pos = 0;
   for (int k = 0; k < 8; ++k) {
-    ItemDef& it = ctx.def.item_def[k];
+    ItemDef& it = m.writable_def.item_def[k];
     it.seq = static_cast<uint8_t>('a' + k);
     it.kind = formed[k] ? ITEM_FORM : ITEM_FIXED;
     std::strcpy(it.form, formed[k] ? "x" : "");
     const int n = static_cast<int>(std::strlen(texts[k]));
     lens[k] = static_cast<int16_t>(n);
     std::memcpy(ctx.rec.item_buf + pos, texts[k], static_cast<std::size_t>(n));
-    it.out = pos;
+    ctx.rec.item[k].out = pos;
     pos += n;
   }
-  ctx.def.item_count = 8;
+  m.writable_def.item_count = 8;
   if (!ctx.out_fp.open(native_file_system(), "/dev/null", WriteStart::empty)) {
     state.SkipWithError("cannot open /dev/null");
     return;
@@ -158,7 +158,7 @@ void BM_WriteRecord(benchmark::State& state) {
     ctx.rec.ibp = pos;
     for (int k = 0; k < 8; ++k) {
       ctx.rec.seq_map[k] = static_cast<uint8_t>(k);
-      ctx.def.item_def[k].outlen = lens[k];
+      ctx.rec.item[k].outlen = lens[k];
     }
     if (write_record(ctx) != 0) {
       state.SkipWithError("record not written");

@@ -11,12 +11,12 @@ namespace lumo {
 namespace {
 
 // A letter that must name a defined item; reports and returns false otherwise.
-bool letter_in_use(Context& ctx, char c) {
+bool letter_in_use(Context& ctx, const Letters& letters, char c) {
   if (!is_seq_letter(c)) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_SEQ_BAD, c);
     return false;
   }
-  if (ctx.rec.seq_map[c - 'a'] != 1) {
+  if (!letters.has(c)) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_SEQ_UNUSED, c);
     return false;
   }
@@ -24,8 +24,8 @@ bool letter_in_use(Context& ctx, char c) {
 }
 
 // One CASE line; scan_pos stands on "CASE:".
-bool read_case(Context& ctx) {
-  ConvDef& def = ctx.def;
+bool read_case(Context& ctx, const Letters& letters) {
+  ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.case_count == MAX_CASES) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_CASE_TOO_MANY, line);
@@ -34,7 +34,7 @@ bool read_case(Context& ctx) {
   CaseDef& cs = def.case_def[def.case_count];
   ctx.scan_pos += 5;
   char c = line[ctx.scan_pos];
-  if (!letter_in_use(ctx, c)) return false;
+  if (!letter_in_use(ctx, letters, c)) return false;
   cs.seq = static_cast<uint8_t>(c);
   // Only spaces may stand between the letter and the operator.
   ++ctx.scan_pos;
@@ -56,8 +56,8 @@ bool read_case(Context& ctx) {
 }
 
 // One command line; scan_pos stands on its first byte that is not a blank.
-bool read_command(Context& ctx) {
-  ConvDef& def = ctx.def;
+bool read_command(Context& ctx, const Letters& letters) {
+  ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.cmd_count == MAX_COMMANDS) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_TOO_MANY, line);
@@ -86,7 +86,7 @@ bool read_command(Context& ctx) {
     report(ctx, msg::HDR_EDITDEF_NL, msg::MSG_CMD_NO_DST, line);
     return false;
   }
-  if (!letter_in_use(ctx, dst[0])) return false;
+  if (!letter_in_use(ctx, letters, dst[0])) return false;
   // A source in double quotes is a constant; only spaces are passed to tell.
   int p = ctx.scan_pos;
   while (line[p] == ' ') ++p;
@@ -111,7 +111,7 @@ bool read_command(Context& ctx) {
     report(ctx, msg::HDR_EDITDEF, msg::MSG_CMD_SRC_QUOTE, src);
     return false;
   }
-  if (!letter_in_use(ctx, src[0])) return false;
+  if (!letter_in_use(ctx, letters, src[0])) return false;
   cmd.op = sw ? CMD_SWAP : CMD_MOVE_ITEM;
   cmd.operand[0] = src[0];
   cmd.operand[1] = '\0';
@@ -121,8 +121,8 @@ bool read_command(Context& ctx) {
 
 }  // namespace
 
-int read_edit_section(Context& ctx) {
-  ConvDef& def = ctx.def;
+int read_edit_section(Context& ctx, const Letters& letters) {
+  ConvDef& def = DefinitionAccess::of(ctx);
   bool refused = false;
   int got = 0;
   while (!refused && (got = read_def_line(ctx)) > 0) {
@@ -130,9 +130,9 @@ int read_edit_section(Context& ctx) {
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
     if (std::strncmp(ctx.line_buf + ctx.scan_pos, "CASE:", 5) == 0) {
-      refused = !read_case(ctx);
+      refused = !read_case(ctx, letters);
     } else {
-      refused = !read_command(ctx);
+      refused = !read_command(ctx, letters);
     }
   }
   if (got < 0) return 1;

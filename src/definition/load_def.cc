@@ -27,7 +27,7 @@ namespace {
 // The value of one switch line; scan_pos stands right after its colon.
 // Returns false when the value is refused.
 bool read_switch(Context& ctx, const char* kw) {
-  Switches& sw = ctx.def.sw;
+  Switches& sw = DefinitionAccess::of(ctx).sw;
   if (std::strcmp(kw, "SPC:") == 0 || std::strcmp(kw, "SPL:") == 0 ||
       std::strcmp(kw, "DAM:") == 0) {
     int sign = scan_sign(ctx);
@@ -61,13 +61,13 @@ constexpr const char* SWITCHES[] = {"SPC:", "SPL:", "DAM:", "LRL:", "WIC:", "WIN
 }  // namespace
 
 int load_def(Context& ctx) {
-  ConvDef& def = ctx.def;
+  ConvDef& def = DefinitionAccess::of(ctx);
   for (ItemDef& it : def.item_def) {
     it.seq = 0;
     it.kind = 0;
     it.form[0] = '\0';
   }
-  std::memset(ctx.rec.seq_map, 0, sizeof ctx.rec.seq_map);
+  Letters letters;
 
   if (!ctx.def_fp.is_open() && !ctx.def_fp.open(ctx.fs, ctx.run.def_path)) {
     report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_NOT_FOUND, ctx.run.def_path);
@@ -102,12 +102,12 @@ int load_def(Context& ctx) {
   } else if (!starts_with(ctx.line_buf, "RECDEF")) {
     skip_blanks(ctx);
     report(ctx, msg::HDR_DEF, msg::MSG_NO_RECDEF, ctx.line_buf + ctx.scan_pos);
-  } else if (read_rec_section(ctx) == 0) {
+  } else if (read_rec_section(ctx, letters) == 0) {
     // After the record section: an edit section, or nothing more is read.
     result = 0;
     while ((got = read_def_line(ctx)) > 0) {
       if (skipped_line(ctx.line_buf)) continue;
-      if (starts_with(ctx.line_buf, "CASEDEF")) result = read_edit_section(ctx);
+      if (starts_with(ctx.line_buf, "CASEDEF")) result = read_edit_section(ctx, letters);
       break;
     }
     if (got < 0) result = 1;

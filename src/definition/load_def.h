@@ -1,18 +1,36 @@
 // The reader of the conversion definition file.
 #pragma once
 
+#include <cstdint>
+
 #include "floor/context.h"
 
 namespace lumo {
+
+// The definition of a run as writable tables; everything else reads ctx.def.
+class DefinitionAccess {
+ public:
+  static ConvDef& of(Context& ctx) { return ctx.loaded_; }
+};
 
 // Reads the file named by run.def_path into ctx.def, checking every line.
 // Returns 0 when the definition was read and accepted, 1 after a refusal
 // (its message has been printed). The file is closed before it returns.
 [[nodiscard]] int load_def(Context& ctx);
 
-// Sections of the file, used by load_def; each returns 0 or 1 likewise.
-[[nodiscard]] int read_rec_section(Context& ctx);
-[[nodiscard]] int read_edit_section(Context& ctx);
+// The letters that the items use, one bit a letter ("a" is bit 0): the
+// reader's own record, kept apart from the definition.
+struct Letters {
+  uint32_t bits = 0;
+  bool has(char c) const { return ((bits >> (c - 'a')) & 1u) != 0; }
+  void add(char c) { bits |= 1u << (c - 'a'); }
+};
+
+// Sections of the file, used by load_def; each returns 0 or 1 likewise. The
+// record section adds the letters of its items, which the edit section's
+// commands must name.
+[[nodiscard]] int read_rec_section(Context& ctx, Letters& letters);
+[[nodiscard]] int read_edit_section(Context& ctx, const Letters& letters);
 
 // Reads the next line of the definition file into line_buf: 1 for a line,
 // 0 at the end of the file, -1 after a read error (reported; the definition

@@ -34,7 +34,7 @@ bool format_ok(const char* form, int len) {
 
 // One RC line; scan_pos stands on "RC:". Returns false when refused.
 bool read_rc(Context& ctx) {
-  ConvDef& def = ctx.def;
+  ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.rc_count == MAX_SELECTORS) {
     report(ctx, msg::HDR_DEF, msg::MSG_RC_TOO_MANY, line);
@@ -81,7 +81,7 @@ bool read_rc(Context& ctx) {
 
 // One RD line; scan_pos stands on "RD:".
 bool read_rd(Context& ctx) {
-  ConvDef& def = ctx.def;
+  ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.rc_count + def.rd_count == MAX_SELECTORS) {
     report(ctx, msg::HDR_DEF, msg::MSG_RD_TOO_MANY, line);
@@ -106,22 +106,21 @@ bool read_rd(Context& ctx) {
 }
 
 // One item line; scan_pos stands on its letter.
-bool read_item(Context& ctx) {
-  ConvDef& def = ctx.def;
+bool read_item(Context& ctx, Letters& letters) {
+  ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   char c = line[ctx.scan_pos];
   if (!is_seq_letter(c)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_BAD_SEQ, c);
     return false;
   }
-  uint8_t& used = ctx.rec.seq_map[c - 'a'];
-  if (used == 1) {
+  if (letters.has(c)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_SEQ_USED, c);
     return false;
   }
   ItemDef& it = def.item_def[def.item_count];
   it.seq = static_cast<uint8_t>(c);
-  used = 1;
+  letters.add(c);
   // The letter and one separator byte of any value (never past the line's end).
   ++ctx.scan_pos;
   if (line[ctx.scan_pos] != '\0') ++ctx.scan_pos;
@@ -165,8 +164,8 @@ bool read_item(Context& ctx) {
 
 }  // namespace
 
-int read_rec_section(Context& ctx) {
-  ConvDef& def = ctx.def;
+int read_rec_section(Context& ctx, Letters& letters) {
+  ConvDef& def = DefinitionAccess::of(ctx);
   bool refused = false;
   int got = 0;
   while (!refused && (got = read_def_line(ctx)) > 0) {
@@ -180,7 +179,7 @@ int read_rec_section(Context& ctx) {
     } else if (std::strncmp(at, "RD:", 3) == 0) {
       ok = read_rd(ctx);
     } else {
-      ok = read_item(ctx);
+      ok = read_item(ctx, letters);
     }
     refused = !ok;
   }

@@ -45,9 +45,9 @@ int move_constant(Context& ctx, const EditCmd& cmd) {
     entry = static_cast<uint8_t>(k);
   }
   const int k = entry;
-  ItemDef& it = ctx.def.item_def[k];
-  it.outlen = 0;
-  it.out = ctx.rec.ibp;
+  ItemText& t = ctx.rec.item[k];
+  t.outlen = 0;
+  t.out = ctx.rec.ibp;
   ctx.rec.touched |= 1u << k;
   int result = 0;
   for (const char* p = cmd.operand; *p != '\0'; ++p) {
@@ -56,7 +56,7 @@ int move_constant(Context& ctx, const EditCmd& cmd) {
       break;
     }
   }
-  ctx.rec.ibp += it.outlen;
+  ctx.rec.ibp += t.outlen;
   return result;
 }
 
@@ -76,7 +76,7 @@ int run_cases(Context& ctx) {
     const CaseDef& cs = def.case_def[c];
     const int k = seq_map[cs.seq - 'a'];
     if (k == NO_ITEM) continue;
-    const ItemDef& it = def.item_def[k];
+    const ItemText& it = ctx.rec.item[k];
     const char* t = ctx.rec.item_buf + it.out;
     const int tlen = static_cast<int>(strnlen(t, static_cast<std::size_t>(it.outlen)));
     if (!case_holds(t, tlen, cs.op, cs.value)) continue;

@@ -197,7 +197,8 @@ int convert(Context& ctx) {
   // line is rewritten in place at the saved cursor position.
   CounterLine counter = ctx.run.show_screen ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
                                             : CounterLine("\033[uLUMO [ ", " ]");
-  const UnitLabels labels(ctx.def);
+  const ConvDef& def = ctx.def;
+  const UnitLabels labels(def);
   // The monitor rows are kept ready while this conversion runs.
   struct MonitorOn {
     Context& ctx;
@@ -216,7 +217,7 @@ int convert(Context& ctx) {
       break;
     }
     // A watched screen shows what it has before the tool waits for input.
-    if (con.interactive() && !ctx.def.sw.dam && ctx.txt_fp.drained()) con.flush();
+    if (con.interactive() && !def.sw.dam && ctx.txt_fp.drained()) con.flush();
     ++n.read;
     int got = read_unit(ctx, n.read);
     if (stop_requested) {
@@ -231,7 +232,7 @@ int convert(Context& ctx) {
     if (st.rel_line > 0) ++st.rel_line;
     counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
-    int fatal = ctx.def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
+    int fatal = def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
     if (fatal == 0 && ctx.out_fp.failed()) {
       fatal_write(ctx);
       fatal = 1;
@@ -242,8 +243,7 @@ int convert(Context& ctx) {
     }
   }
 
-  if (result == 0 && ctx.def.sw.multi && st.record_pending && st.record_valid)
-    count_written(ctx, n);
+  if (result == 0 && def.sw.multi && st.record_pending && st.record_valid) count_written(ctx, n);
   if (result == 0 && !ctx.out_fp.flush()) {
     fatal_write(ctx);
     result = 1;

@@ -21,14 +21,14 @@ void overflow_report(Context& ctx, int ip);
 // Appends byte c to item ip's text; 1 (after the overflow report) when the
 // item buffer is full.
 [[nodiscard]] inline int put_item_char(Context& ctx, int ip, char c) {
-  ItemDef& it = ctx.def.item_def[ip];
-  const int at = ctx.rec.ibp + it.outlen;
+  ItemText& t = ctx.rec.item[ip];
+  const int at = ctx.rec.ibp + t.outlen;
   if (at >= ITEM_BUF_SIZE) {
     overflow_report(ctx, ip);
     return 1;
   }
   ctx.rec.item_buf[at] = c;
-  ++it.outlen;
+  ++t.outlen;
   return 0;
 }
 

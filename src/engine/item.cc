@@ -46,11 +46,11 @@ void input_edit_report(Context& ctx, int ip) {
 // Appends n bytes to item ip's text: in one piece when they fit, else byte
 // by byte up to the first that does not (with its report). 1 on a failure.
 int append_bytes(Context& ctx, int ip, const char* p, int n) {
-  ItemDef& it = ctx.def.item_def[ip];
-  const int at = ctx.rec.ibp + it.outlen;
+  ItemText& t = ctx.rec.item[ip];
+  const int at = ctx.rec.ibp + t.outlen;
   if (at + n <= ITEM_BUF_SIZE) {
     copy_bytes(ctx.rec.item_buf + at, p, static_cast<std::size_t>(n));
-    it.outlen = static_cast<int16_t>(it.outlen + n);
+    t.outlen = static_cast<int16_t>(t.outlen + n);
     return 0;
   }
   for (int k = 0; k < n; ++k)
@@ -104,7 +104,7 @@ int cut_to_term(Context& ctx, int ip, int limit) {
   }
   const int n = found - from;
   const int r = append_bytes(ctx, ip, line + from, n);
-  ctx.scan_pos = r == 0 ? found : from + ctx.def.item_def[ip].outlen;
+  ctx.scan_pos = r == 0 ? found : from + ctx.rec.item[ip].outlen;
   return r;
 }
 
@@ -117,7 +117,7 @@ void overflow_report(Context& ctx, int ip) {
   ctx.con.puts(msg::MSG_OVERFLOW);
   rec.item_buf[ITEM_BUF_SIZE] = '\0';
   debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
-             ctx.def.item_def[ip].outlen);
+             ctx.rec.item[ip].outlen);
   dump(ctx, rec.item_buf);
 }
 
@@ -133,28 +133,29 @@ namespace {
 // Edits item ip near the end of the buffer, every append checked against
 // its limit; 1 when the edit failed (after the report of a full buffer).
 [[gnu::noinline]] int edit_near_end(Context& ctx, int ip, const char* src) {
-  ItemDef& it = ctx.def.item_def[ip];
+  const ItemDef& it = ctx.def.item_def[ip];
   const int room = ITEM_BUF_SIZE - ctx.rec.ibp;
   const Edited e =
       edit_format(it.form, it.len, src, CheckedText{ctx.rec.item_buf + ctx.rec.ibp, room});
-  it.outlen = static_cast<int16_t>(e.length);
+  ctx.rec.item[ip].outlen = static_cast<int16_t>(e.length);
   if (e.end == EditEnd::full) overflow_report(ctx, ip);
   return e.end == EditEnd::done ? 0 : 1;
 }
 
 // One item; inlined into the loop over a unit's items, where the common
 // formats are edited in place.
-[[gnu::always_inline]] inline int cut_one(Context& ctx, int ip, int limit) {
-  ItemDef& it = ctx.def.item_def[ip];
+[[gnu::always_inline]] inline int cut_one(Context& ctx, const ConvDef& def, int ip, int limit) {
+  const ItemDef& it = def.item_def[ip];
+  ItemText& t = ctx.rec.item[ip];
   ctx.scan_pos += it.skip;
   // No item reads past its line (without the line feed) or its record.
   if (ctx.scan_pos + it.len > limit) {
     input_edit_report(ctx, ip);
     return 1;
   }
-  it.out = ctx.rec.ibp;
+  t.out = ctx.rec.ibp;
   ctx.rec.seq_map[it.seq - 'a'] = static_cast<uint8_t>(ip);
-  it.outlen = 0;
+  t.outlen = 0;
   ctx.rec.touched |= 1u << ip;
 
   int result = 0;
@@ -163,7 +164,7 @@ namespace {
     case ITEM_FIXED:
       if (ctx.rec.ibp + it.len <= ITEM_BUF_SIZE) {
         copy_bytes(ctx.rec.item_buf + ctx.rec.ibp, src, static_cast<std::size_t>(it.len));
-        it.outlen = it.len;
+        t.outlen = it.len;
       } else {
         // Every byte is offered, also after a failed one.
         for (int k = 0; k < it.len; ++k) result |= put_item_char(ctx, ip, src[k]);
@@ -175,7 +176,7 @@ namespace {
       char* const dst = ctx.rec.item_buf + ctx.rec.ibp;
       if (ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12) {
         const Edited e = edit_format(it.form, it.len, src, RoomyText{dst});
-        it.outlen = static_cast<int16_t>(e.length);
+        t.outlen = static_cast<int16_t>(e.length);
         result = e.end == EditEnd::done ? 0 : 1;
       } else {
         result = edit_near_end(ctx, ip, src);
@@ -183,20 +184,21 @@ namespace {
       ctx.scan_pos += it.len;
       break;
     }
-    default: result = cut_to_term(ctx, ip, ctx.def.sw.dam ? ctx.def.sw.lrl : ctx.line_len); break;
+    default: result = cut_to_term(ctx, ip, def.sw.dam ? def.sw.lrl : ctx.line_len); break;
   }
-  ctx.rec.ibp += it.outlen;
+  ctx.rec.ibp += t.outlen;
   return result;
 }
 
 }  // namespace
 
-int cut_item(Context& ctx, int ip) { return cut_one(ctx, ip, unit_limit(ctx)); }
+int cut_item(Context& ctx, int ip) { return cut_one(ctx, ctx.def, ip, unit_limit(ctx)); }
 
 int cut_items(Context& ctx, int first, int last) {
+  const ConvDef& def = ctx.def;  // read once: the stores of the loop might alias the reference
   const int limit = unit_limit(ctx);
   for (int ip = first; ip < last; ++ip)
-    if (cut_one(ctx, ip, limit) != 0) return 1;
+    if (cut_one(ctx, def, ip, limit) != 0) return 1;
   return 0;
 }
 

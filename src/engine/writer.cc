@@ -17,13 +17,14 @@ struct Field {
   int n;
 };
 
-inline __attribute__((always_inline)) Field field_text(const Context& ctx, int k) {
+inline __attribute__((always_inline)) Field field_text(const Context& ctx, const ConvDef& def,
+                                                       int k) {
   const int m = ctx.rec.seq_map[k];
   if (m == NO_ITEM) return {nullptr, 0};
-  const ItemDef& it = ctx.def.item_def[m];
-  Field f{ctx.rec.item_buf + it.out, it.outlen};
-  const uint8_t mode = ctx.def.sw.spc_mode;
-  if (f.n > 0 && (mode == 1 || (mode == 2 && it.form[0] == '\0'))) {
+  const ItemText& t = ctx.rec.item[m];
+  Field f{ctx.rec.item_buf + t.out, t.outlen};
+  const uint8_t mode = def.sw.spc_mode;
+  if (f.n > 0 && (mode == 1 || (mode == 2 && def.item_def[m].form[0] == '\0'))) {
     trim_blanks(f.p, f.n);  // only 0x20 counts as a blank here
   }
   return f;
@@ -31,11 +32,11 @@ inline __attribute__((always_inline)) Field field_text(const Context& ctx, int k
 
 // A DAM record can bring NUL bytes and line feeds into the items: a field
 // ends at its first NUL, and a line feed in it reaches the file as CR LF.
-void write_fields_translated(Context& ctx, int wic) {
+void write_fields_translated(Context& ctx, const ConvDef& def, int wic) {
   Field fields[26];  // only the first wic are used
   std::size_t need = 2;
   for (int k = 0; k < wic; ++k) {
-    fields[k] = field_text(ctx, k);
+    fields[k] = field_text(ctx, def, k);
     need += 4 + 2 * static_cast<std::size_t>(fields[k].n);
   }
   char* const start = ctx.out_fp.reserve(need);
@@ -73,16 +74,16 @@ bool has_nul_or_lf(const char* buf, int32_t ibp) {
 
 // Items cut from lines hold neither a NUL nor a line feed (the line ends at
 // both), so their fields go out as they are, straight into the buffer.
-void write_fields_plain(Context& ctx, int wic) {
+void write_fields_plain(Context& ctx, const ConvDef& def, int wic) {
   // Every field's text lies in the first ibp bytes of the buffer; without
   // edit commands no item fills two fields, so all of them together do.
   const auto ibp = static_cast<std::size_t>(ctx.rec.ibp);
   const auto fields = static_cast<std::size_t>(wic);
-  const std::size_t text = ctx.def.case_count == 0 ? ibp : fields * ibp;
+  const std::size_t text = def.case_count == 0 ? ibp : fields * ibp;
   char* const start = ctx.out_fp.reserve(2 + 3 * fields + text);
   char* w = start;
   for (int k = 0; k < wic; ++k) {
-    const Field f = field_text(ctx, k);
+    const Field f = field_text(ctx, def, k);
     *w++ = '"';
     copy_bytes(w, f.p, static_cast<std::size_t>(f.n));
     w += f.n;
@@ -100,13 +101,13 @@ void reset_record(Context& ctx) {
   ctx.rec.ibp = 0;
   std::memset(ctx.rec.seq_map, NO_ITEM, sizeof ctx.rec.seq_map);
   // Only items given a text in this record can have a length.
-  for (uint32_t m = ctx.rec.touched; m != 0; m &= m - 1)
-    ctx.def.item_def[__builtin_ctz(m)].outlen = 0;
+  for (uint32_t m = ctx.rec.touched; m != 0; m &= m - 1) ctx.rec.item[__builtin_ctz(m)].outlen = 0;
   ctx.rec.touched = 0;
 }
 
 int write_record(Context& ctx) {
-  if (ctx.def.case_count != 0 && run_cases(ctx) != 0) {
+  const ConvDef& def = ctx.def;
+  if (def.case_count != 0 && run_cases(ctx) != 0) {
     reset_record(ctx);
     return 1;
   }
@@ -117,14 +118,14 @@ int write_record(Context& ctx) {
       for (int ip = 0; ip <= 10; ++ip) show_item(ctx, ip);
     }
   }
-  const int wic = ctx.def.sw.wic;
+  const int wic = def.sw.wic;
   if (wic == 0) {
     // A definition without "WIC:" writes each record as an empty line.
     ctx.out_fp.put('\n');
-  } else if (ctx.def.sw.dam && has_nul_or_lf(ctx.rec.item_buf, ctx.rec.ibp)) {
-    write_fields_translated(ctx, wic);
+  } else if (def.sw.dam && has_nul_or_lf(ctx.rec.item_buf, ctx.rec.ibp)) {
+    write_fields_translated(ctx, def, wic);
   } else {
-    write_fields_plain(ctx, wic);
+    write_fields_plain(ctx, def, wic);
   }
   reset_record(ctx);
   return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "floor/conv_def.h"
 #include "floor/scan.h"
@@ -26,14 +27,21 @@ struct RunSettings {
   int64_t fsiz = 0;  // DAM: whole records in the text file
 };
 
-// The record being assembled: item texts back to back, and which item each
-// letter stands for.
+// Where an item's text stands in the item buffer.
+struct ItemText {
+  int32_t out = -1;  // start of the text in item_buf; -1 until the item is first cut
+  int16_t outlen = 0;
+};
+
+// The record being assembled: item texts back to back, where each item's
+// text stands, and which item each letter stands for.
 struct RecordState {
+  RecordState() { std::memset(seq_map, NO_ITEM, sizeof seq_map); }
+
   char item_buf[ITEM_BUF_SIZE + 1] = {};
   int32_t ibp = 0;
-  // While the definition is read: 1 for a letter in use. While converting:
-  // the item of each letter, NO_ITEM for none.
-  uint8_t seq_map[26] = {};
+  uint8_t seq_map[26];  // the item of each letter, NO_ITEM for none
+  ItemText item[MAX_ITEMS];
   // Bit ip set: item ip was given a text in this record (its outlen may be
   // above 0). Every bit is set at the start, so the first reset clears all.
   uint32_t touched = (1u << 26) - 1;
@@ -41,10 +49,13 @@ struct RecordState {
 
 struct Context : LineState {
   Context(Console& c, FileSystem& f) : con(c), fs(f) {}
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   Console& con;
   RunSettings run;
-  ConvDef def;
+  // The loaded definition: read-only while converting.
+  const ConvDef& def = loaded_;
   RecordState rec;
   int line_len = 0;  // bytes of the current line as read, up to its NUL
 
@@ -55,6 +66,12 @@ struct Context : LineState {
   FileId def_id;                   // which file the definition was read from
   FileSystem& fs;                  // where the files are: the system's, or memory in tests
   ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
+
+ private:
+  // Written only through DefinitionAccess (definition/load_def.h): by the
+  // definition reader, and by tests that set a definition up by hand.
+  friend class DefinitionAccess;
+  ConvDef loaded_;
 };
 
 }  // namespace lumo

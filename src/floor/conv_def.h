@@ -1,6 +1,6 @@
 // The loaded conversion definition: switches, selectors, items, CASE
 // conditions and edit commands, each in a table of fixed capacity. Filled
-// once by load_def; read-only afterwards but for the items' run-time fields.
+// once by load_def; read-only afterwards.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +49,6 @@ struct ItemDef {
   int16_t len = 0;  // cut length; for ITEM_TERM the terminator's length
   uint8_t kind = 0;
   char form[TEXT_MAX + 1] = {};  // format or terminator; empty for ITEM_FIXED
-  // Run-time fields of the current record.
-  int32_t out = -1;  // start of the text in item_buf; -1 until first set
-  int16_t outlen = 0;
 };
 
 struct CaseDef {

@@ -47,7 +47,7 @@ void blank_definition_part(char* row) {
 }
 
 // The shown text of an item: its first bytes, at most 38, up to a NUL.
-int shown_text(const Context& ctx, const ItemDef& it) {
+int shown_text(const Context& ctx, const ItemText& it) {
   int take = it.outlen < 38 ? it.outlen : 38;
   if (take > ITEM_BUF_SIZE - it.out) take = ITEM_BUF_SIZE - it.out;
   if (take <= 0) return 0;
@@ -73,8 +73,8 @@ constexpr int TEXT_AT = 37;  // the item's text begins here
 }  // namespace
 
 void build_item_row(const Context& ctx, int ip, char* row) {
-  const ItemDef& it = ctx.def.item_def[ip];
-  int len = lay_definition(it, row);
+  const ItemText& it = ctx.rec.item[ip];
+  int len = lay_definition(ctx.def.item_def[ip], row);
   if (it.out < 0) {
     row[1] = ' ';
   } else {
@@ -128,7 +128,7 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
 
 void ItemMonitor::show(Context& ctx) {
   for (int ip = 0; ip < rows_; ++ip) {
-    const ItemDef& it = ctx.def.item_def[ip];
+    const ItemText& it = ctx.rec.item[ip];
     Row& r = row_[ip];
     char* row = block_ + r.at;
     if (it.out < 0 || it.outlen < 0 || it.outlen > 999) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "definition/load_def.h"
 #include "floor/context.h"
 #include "mem_fs.h"
 #include "platform/console.h"
@@ -32,13 +33,15 @@ class DiscardSink final : public ConsoleSink {
 };
 
 // A run on a captured console and files in memory. printed() flushes the
-// console and returns all it showed.
+// console and returns all it showed; writable_def is the run's definition,
+// for a test that sets one up by hand.
 struct Captured {
   std::string out;
   CaptureSink sink{out};
   Console con{sink};
   MemFs fs;
   std::unique_ptr<Context> ctx = std::make_unique<Context>(con, fs);
+  ConvDef& writable_def = DefinitionAccess::of(*ctx);
 
   std::string printed() {
     con.flush();

@@ -14,13 +14,13 @@ namespace {
 struct Fixture : Captured {
   // One item of the given kind and form on a line holding `bytes`.
   void item(uint8_t kind, int skip, int len, const char* form) {
-    ItemDef& it = ctx->def.item_def[0];
+    ItemDef& it = writable_def.item_def[0];
     it.seq = 'a';
     it.kind = kind;
     it.skip = static_cast<int16_t>(skip);
     it.len = static_cast<int16_t>(len);
     std::strcpy(it.form, form);
-    ctx->def.item_count = 1;
+    writable_def.item_count = 1;
   }
   void line(const std::string& bytes) {
     std::memcpy(ctx->line_buf, bytes.data(), bytes.size());
@@ -30,8 +30,8 @@ struct Fixture : Captured {
     reset_record(*ctx);
   }
   std::string text(int ip = 0) const {
-    const ItemDef& it = ctx->def.item_def[ip];
-    return std::string(ctx->rec.item_buf + it.out, static_cast<std::size_t>(it.outlen));
+    const ItemText& t = ctx->rec.item[ip];
+    return std::string(ctx->rec.item_buf + t.out, static_cast<std::size_t>(t.outlen));
   }
 };
 
@@ -114,8 +114,8 @@ TEST(CutItem, BinaryWithNulBytes) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.ctx->def.sw.dam = 1;
-    f.ctx->def.sw.lrl = static_cast<int16_t>(c.cut.size());
+    f.writable_def.sw.dam = 1;
+    f.writable_def.sw.lrl = static_cast<int16_t>(c.cut.size());
     f.item(ITEM_FORM, 0, static_cast<int>(c.cut.size()), c.form);
     f.line(c.cut + "\n");
     EXPECT_EQ(cut_item(*f.ctx, 0), 0);
@@ -140,13 +140,13 @@ TEST(CutItem, BackToBackAndTerminators) {
     const char* form;
   } items[] = {{ITEM_FIXED, 0, 3, ""}, {ITEM_FIXED, 2, 2, ""}, {ITEM_FIXED, 0, 3, ""}};
   for (int i = 0; i < 3; ++i) {
-    ItemDef& it = ctx.def.item_def[i];
+    ItemDef& it = f.writable_def.item_def[i];
     it.seq = static_cast<uint8_t>('a' + i);
     it.kind = items[i].kind;
     it.skip = static_cast<int16_t>(items[i].skip);
     it.len = static_cast<int16_t>(items[i].len);
   }
-  ctx.def.item_count = 3;
+  f.writable_def.item_count = 3;
   f.line("ABCDEFGHIJ\n");
   for (int i = 0; i < 3; ++i) ASSERT_EQ(cut_item(ctx, i), 0);
   EXPECT_EQ(f.text(0), "ABC");
@@ -178,8 +178,8 @@ TEST(CutItem, BackToBackAndTerminators) {
   };
   for (const TermCase& c : terms) {
     Fixture g;
-    g.ctx->def.sw.dam = c.lrl > 0;
-    g.ctx->def.sw.lrl = static_cast<int16_t>(c.lrl);
+    g.writable_def.sw.dam = c.lrl > 0;
+    g.writable_def.sw.lrl = static_cast<int16_t>(c.lrl);
     g.item(ITEM_TERM, 0, static_cast<int>(std::strlen(c.term)), c.term);
     g.line(c.line);
     EXPECT_EQ(cut_item(*g.ctx, 0), 0) << c.line;

@@ -17,21 +17,21 @@ namespace {
 struct Fixture : Captured {
   // Item ip with its definition; never cut (out unset).
   ItemDef& item(int ip, char seq, int skip, int len, const std::string& form) {
-    ItemDef& it = ctx->def.item_def[ip];
+    ItemDef& it = writable_def.item_def[ip];
     it.seq = static_cast<uint8_t>(seq);
     it.skip = static_cast<int16_t>(skip);
     it.len = static_cast<int16_t>(len);
     std::memcpy(it.form, form.data(), form.size());
     it.form[form.size()] = '\0';
-    if (ctx->def.item_count <= ip) ctx->def.item_count = static_cast<int16_t>(ip + 1);
+    if (writable_def.item_count <= ip) writable_def.item_count = static_cast<int16_t>(ip + 1);
     return it;
   }
   // Gives item ip the text `bytes` at the end of the item buffer.
   void text(int ip, const std::string& bytes) {
-    ItemDef& it = ctx->def.item_def[ip];
-    it.out = ctx->rec.ibp;
+    ItemText& t = ctx->rec.item[ip];
+    t.out = ctx->rec.ibp;
     std::memcpy(ctx->rec.item_buf + ctx->rec.ibp, bytes.data(), bytes.size());
-    it.outlen = static_cast<int16_t>(bytes.size());
+    t.outlen = static_cast<int16_t>(bytes.size());
     ctx->rec.ibp += static_cast<int32_t>(bytes.size());
   }
   std::string printed_all() {
@@ -109,7 +109,7 @@ TEST(ShowItem, Rows) {
     Fixture f;
     f.item(0, 'a', c.skip, c.len, c.form);
     f.text(0, c.text);
-    if (c.outlen >= 0) f.ctx->def.item_def[0].outlen = static_cast<int16_t>(c.outlen);
+    if (c.outlen >= 0) f.ctx->rec.item[0].outlen = static_cast<int16_t>(c.outlen);
     EXPECT_EQ(f.row(0), want(c.def, c.tail)) << c.what;
   }
 }
@@ -138,7 +138,7 @@ TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
   f.item(0, 'a', 0, 1, "");
   f.item(1, 'b', 0, 1, "");
   f.text(1, "B");
-  f.ctx->def.item_count = 1;
+  f.writable_def.item_count = 1;
   show_item(*f.ctx, 1);
   show_item(*f.ctx, 10);
   f.con.flush();
@@ -184,7 +184,7 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
       monitor.show(*fast.ctx);
       ASSERT_EQ(ref.printed_all(), fast.printed_all()) << "round " << round << ", record " << rec;
       for (Fixture* f : {&ref, &fast})
-        for (int ip = 0; ip < items; ++ip) f->ctx->def.item_def[ip].outlen = 0;
+        for (int ip = 0; ip < items; ++ip) f->ctx->rec.item[ip].outlen = 0;
     }
   }
 }
