@@ -171,12 +171,16 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labe
 }
 
 // A unit of the single-line type; 1 on a fatal failure.
-int handle_single(Context& ctx, Counts& n, const UnitLabels& labels) {
+int handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const DirectPlan& direct) {
   const ConvDef& def = ctx.def;
   const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
   if (ctx.run.show_screen) labels.show(ctx.con, MAX_SELECTORS);
   if (!def.sw.dam && unit_limit(ctx) < min_len) {
     ++n.error;
+    return 0;
+  }
+  if (direct.usable && write_direct(ctx, direct)) {
+    ++n.write;
     return 0;
   }
   if (cut_items(ctx, 0, def.item_count) != 0) return 1;
@@ -199,6 +203,7 @@ int convert(Context& ctx) {
                                             : CounterLine("\033[uLUMO [ ", " ]");
   const ConvDef& def = ctx.def;
   const UnitLabels labels(def);
+  const DirectPlan direct(ctx);
   // The monitor rows are kept ready while this conversion runs.
   struct MonitorOn {
     Context& ctx;
@@ -232,7 +237,8 @@ int convert(Context& ctx) {
     if (st.rel_line > 0) ++st.rel_line;
     counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
-    int fatal = def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels);
+    int fatal =
+        def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels, direct);
     if (fatal == 0 && ctx.out_fp.failed()) {
       fatal_write(ctx);
       fatal = 1;

@@ -36,6 +36,11 @@ void overflow_report(Context& ctx, int ip);
 // without its line feed, or the record's lrl bytes.
 int unit_limit(const Context& ctx);
 
+// Where the search of terminator item it, from byte from of the unit, ends:
+// on the terminator's first byte, or on the line feed or the unit's end.
+// limit: line_len, or lrl for a record.
+int term_end(const Context& ctx, const ItemDef& it, int from, int limit);
+
 // Cuts item ip from line_buf at scan_pos (ctx.line_len tells the length of
 // the line as read), edits it and appends it to the item buffer.
 [[nodiscard]] int cut_item(Context& ctx, int ip);
@@ -50,6 +55,34 @@ int unit_limit(const Context& ctx);
 
 // Whether the item text t (tlen bytes) satisfies the condition op v.
 bool case_holds(const char* t, int tlen, uint8_t op, const char* v);
+
+// The straight way of a plain single-line record: its items are cut and
+// edited into the Q8 line itself, with no record state in between. Made
+// once for a definition; usable only where it gives the very bytes of the
+// ordinary way (no CASEs, the screen off, fields filled in item order).
+struct DirectPlan {
+  explicit DirectPlan(const Context& ctx);
+  bool usable = false;
+  struct Step {
+    int8_t field = -1;     // the field the item fills, -1 for none
+    bool trim = false;     // its blanks are taken off
+    uint8_t lead_len = 0;  // bytes of lead
+    char lead[80] = {};    // the empty fields before it and the opening quote
+  };
+  Step step[MAX_ITEMS];
+  int items = 0;
+  int wic = 0;
+  int bound = 0;  // most bytes of a line but for terminator items
+  bool term_written = false;
+  int tail_len = 0;  // the empty fields after the last item's
+  char tail[80] = {};
+};
+
+// Writes the current unit as a Q8 line the straight way. False, with
+// nothing changed, when the unit needs the ordinary way: a cut past its
+// end, a failing edit, an item buffer that would overflow, a line that
+// would not fit the writer's buffer, a field holding a NUL or line feed.
+bool write_direct(Context& ctx, const DirectPlan& plan);
 
 // Runs the edit commands, shows and writes one Q8 line, clears the record.
 // 0 when written, 1 when the record was rejected.

@@ -61,9 +61,36 @@ int append_bytes(Context& ctx, int ip, const char* p, int n) {
 // Copies bytes up to the terminator (not passed over), the line feed or the
 // end of the line; limit is the end of the line or record.
 int cut_to_term(Context& ctx, int ip, int limit) {
-  const ItemDef& it = ctx.def.item_def[ip];
-  const char* line = ctx.line_buf;
   const int from = ctx.scan_pos;
+  const int found = term_end(ctx, ctx.def.item_def[ip], from, limit);
+  const int n = found - from;
+  const int r = append_bytes(ctx, ip, ctx.line_buf + from, n);
+  ctx.scan_pos = r == 0 ? found : from + ctx.rec.item[ip].outlen;
+  return r;
+}
+
+}  // namespace
+
+void overflow_report(Context& ctx, int ip) {
+  RecordState& rec = ctx.rec;
+  locate(ctx.con, 24, 1);
+  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
+  ctx.con.puts(msg::MSG_OVERFLOW);
+  rec.item_buf[ITEM_BUF_SIZE] = '\0';
+  debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
+             ctx.rec.item[ip].outlen);
+  dump(ctx, rec.item_buf);
+}
+
+int unit_limit(const Context& ctx) {
+  if (ctx.def.sw.dam) return ctx.def.sw.lrl;
+  int limit = ctx.line_len;
+  if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
+  return limit;
+}
+
+int term_end(const Context& ctx, const ItemDef& it, int from, int limit) {
+  const char* line = ctx.line_buf;
   // The search ends at a line feed or at the end of the line as read: a
   // line ends at its first NUL and holds no line feed before its end; a
   // record is its lrl bytes, NUL bytes among them being data.
@@ -102,30 +129,7 @@ int cut_to_term(Context& ctx, int ip, int limit) {
       ++p;
     }
   }
-  const int n = found - from;
-  const int r = append_bytes(ctx, ip, line + from, n);
-  ctx.scan_pos = r == 0 ? found : from + ctx.rec.item[ip].outlen;
-  return r;
-}
-
-}  // namespace
-
-void overflow_report(Context& ctx, int ip) {
-  RecordState& rec = ctx.rec;
-  locate(ctx.con, 24, 1);
-  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
-  ctx.con.puts(msg::MSG_OVERFLOW);
-  rec.item_buf[ITEM_BUF_SIZE] = '\0';
-  debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
-             ctx.rec.item[ip].outlen);
-  dump(ctx, rec.item_buf);
-}
-
-int unit_limit(const Context& ctx) {
-  if (ctx.def.sw.dam) return ctx.def.sw.lrl;
-  int limit = ctx.line_len;
-  if (limit > 0 && ctx.line_buf[limit - 1] == '\n') --limit;
-  return limit;
+  return found;
 }
 
 namespace {

@@ -24,7 +24,8 @@ struct RunSettings {
   char txt_path[PATH_FIELD] = {};
   char out_path[PATH_FIELD] = {};
   int16_t show_screen = 1;
-  int64_t fsiz = 0;  // DAM: whole records in the text file
+  int64_t fsiz = 0;            // DAM: whole records in the text file
+  bool ordinary_only = false;  // tests: every record the ordinary way, no straight way
 };
 
 // Where an item's text stands in the item buffer.

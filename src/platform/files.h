@@ -105,6 +105,10 @@ class TextWriter {
     return buf_ + len_;
   }
   void commit(std::size_t n) { len_ += n; }
+  // Where the next bytes go, and how many fit before a flush; bytes put
+  // there count once committed.
+  char* tail() { return buf_ + len_; }
+  std::size_t room() const { return sizeof buf_ - len_; }
   bool failed() const { return failed_; }
   // A requested stop ended a write that waited; what followed was dropped.
   bool stopped() const { return stopped_; }

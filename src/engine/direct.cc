@@ -1,0 +1,148 @@
+// The straight way of plain single-line records: each item is cut and edited
+// into the Q8 line in the writer's buffer, trimmed there, and the line is
+// committed whole. Whatever could make the ordinary way act otherwise (a
+// report, a translated field, a flush) sends the unit back to it before
+// anything is committed.
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/format_edit.h"
+#include "platform/bytes.h"
+
+namespace lumo {
+
+namespace {
+
+// Whether the n bytes at p hold a NUL or a line feed.
+bool holds_nul_or_lf(const char* p, int n) {
+  const auto k = static_cast<std::size_t>(n);
+  return std::memchr(p, '\0', k) != nullptr || std::memchr(p, '\n', k) != nullptr;
+}
+
+// Room that a format's edit may use, whatever it keeps.
+constexpr int FORM_ROOM = TEXT_MAX + 12;
+
+}  // namespace
+
+DirectPlan::DirectPlan(const Context& ctx) {
+  const ConvDef& def = ctx.def;
+  if (def.sw.multi || def.case_count != 0 || def.sw.wic < 1 || def.sw.wic > 26 ||
+      ctx.run.show_screen || ctx.run.ordinary_only || def.item_count > MAX_ITEMS)
+    return;
+  items = def.item_count;
+  wic = def.sw.wic;
+  // The item of each field: the last with its letter.
+  int field_item[26];
+  for (int k = 0; k < 26; ++k) field_item[k] = -1;
+  for (int ip = 0; ip < items; ++ip) {
+    const int k = def.item_def[ip].seq - 'a';
+    if (k < 0 || k >= 26) return;
+    if (k < wic) field_item[k] = ip;
+  }
+  // The fields must come in the order of their items.
+  int last_ip = -1;
+  int last_field = -1;
+  bound = 2 + 3 * wic;
+  for (int k = 0; k < wic; ++k) {
+    const int ip = field_item[k];
+    if (ip < 0) continue;
+    if (ip <= last_ip) return;
+    const ItemDef& it = def.item_def[ip];
+    Step& st = step[ip];
+    st.field = static_cast<int8_t>(k);
+    const uint8_t mode = def.sw.spc_mode;
+    st.trim = mode == 1 || (mode == 2 && it.form[0] == '\0');
+    int n = 0;
+    for (int e = last_field + 1; e < k; ++e) {
+      std::memcpy(st.lead + n, "\"\",", 3);
+      n += 3;
+    }
+    st.lead[n++] = '"';
+    st.lead_len = static_cast<uint8_t>(n);
+    if (it.kind == ITEM_FIXED)
+      bound += it.len > 0 ? it.len : 0;
+    else if (it.kind == ITEM_FORM)
+      bound += FORM_ROOM;
+    else
+      term_written = true;
+    last_ip = ip;
+    last_field = k;
+  }
+  for (int e = last_field + 1; e < wic; ++e) {
+    std::memcpy(tail + tail_len, "\"\",", 3);
+    tail_len += 3;
+  }
+  usable = true;
+}
+
+bool write_direct(Context& ctx, const DirectPlan& plan) {
+  const ConvDef& def = ctx.def;
+  const bool dam = def.sw.dam != 0;
+  const int limit = unit_limit(ctx);
+  const int term_limit = dam ? def.sw.lrl : ctx.line_len;
+  TextWriter& q8 = ctx.out_fp;
+  const std::size_t most = static_cast<std::size_t>(plan.bound) +
+                           (plan.term_written ? static_cast<std::size_t>(limit) : 0);
+  if (q8.room() < most) return false;
+  char* const start = q8.tail();
+  char* w = start;
+  const char* const line = ctx.line_buf;
+  int pos = 0;
+  int ibp = 0;  // the bytes the items would take in the item buffer
+  char scratch[FORM_ROOM + 16];
+  for (int ip = 0; ip < plan.items; ++ip) {
+    const ItemDef& it = def.item_def[ip];
+    const DirectPlan::Step& st = plan.step[ip];
+    pos += it.skip;
+    if (pos + it.len > limit) return false;  // the ordinary way reports it
+    const char* text = line + pos;
+    int n;
+    char* const at = w + st.lead_len;  // where the field's text begins
+    if (it.kind == ITEM_FIXED) {
+      n = it.len;
+      pos += n;
+      if (ibp + n > ITEM_BUF_SIZE) return false;
+    } else if (it.kind == ITEM_FORM) {
+      if (ITEM_BUF_SIZE - ibp < FORM_ROOM) return false;
+      char* const dst = st.field >= 0 ? at : scratch;
+      const Edited e = edit_format(it.form, it.len, text, RoomyText{dst});
+      if (e.end != EditEnd::done) return false;
+      text = dst;
+      n = e.length;
+      pos += it.len;
+    } else {
+      const int found = term_end(ctx, it, pos, term_limit);
+      n = found - pos;
+      pos = found;
+      if (ibp + n > ITEM_BUF_SIZE) return false;
+    }
+    ibp += n;
+    if (st.field < 0) continue;
+    copy_bytes(w, st.lead, st.lead_len);
+    if (st.trim) {
+      const char* p = text;
+      trim_blanks(p, n);
+      text = p;
+    }
+    if (it.kind != ITEM_FORM)
+      copy_bytes(at, text, static_cast<std::size_t>(n));
+    else if (text != at)  // the edit's text, trimmed in place
+      std::memmove(at, text, static_cast<std::size_t>(n));
+    // A field with a NUL or a line feed is the ordinary writer's.
+    if (dam && holds_nul_or_lf(at, n)) return false;
+    w = at + n;
+    *w++ = '"';
+    *w++ = ',';
+  }
+  copy_bytes(w, plan.tail, static_cast<std::size_t>(plan.tail_len));
+  w += plan.tail_len;
+  w[-1] = '\r';
+  *w++ = '\n';
+  // The ordinary writer asks for this much room and flushes without it.
+  if (q8.room() < static_cast<std::size_t>(2 + 3 * plan.wic + ibp)) return false;
+  ctx.scan_pos = pos;
+  q8.commit(static_cast<std::size_t>(w - start));
+  return true;
+}
+
+}  // namespace lumo
