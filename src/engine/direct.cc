@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/format_edit.h"
 #include "platform/bytes.h"
+#include "screen/monitor.h"
 
 namespace lumo {
 
@@ -27,7 +28,7 @@ constexpr int FORM_ROOM = TEXT_MAX + 12;
 DirectPlan::DirectPlan(const Context& ctx) {
   const ConvDef& def = ctx.def;
   if (def.sw.multi || def.case_count != 0 || def.sw.wic < 1 || def.sw.wic > 26 ||
-      ctx.run.show_screen || ctx.run.ordinary_only || def.item_count > MAX_ITEMS)
+      ctx.run.ordinary_only || def.item_count > MAX_ITEMS)
     return;
   items = def.item_count;
   wic = def.sw.wic;
@@ -81,6 +82,9 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   const int limit = unit_limit(ctx);
   const int term_limit = dam ? def.sw.lrl : ctx.line_len;
   TextWriter& q8 = ctx.out_fp;
+  // With the screen on, the monitor rows take each item's text as it is cut.
+  ItemMonitor* const monitor = ctx.run.show_screen ? ctx.monitor : nullptr;
+  if (ctx.run.show_screen && monitor == nullptr) return false;
   const std::size_t most = static_cast<std::size_t>(plan.bound) +
                            (plan.term_written ? static_cast<std::size_t>(limit) : 0);
   if (q8.room() < most) return false;
@@ -117,6 +121,10 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       if (ibp + n > ITEM_BUF_SIZE) return false;
     }
     ibp += n;
+    if (monitor != nullptr) {
+      if (n > 999) return false;  // a length of four digits: the ordinary way shows it
+      monitor->stage(ip, text, n, dam);
+    }
     if (st.field < 0) continue;
     copy_bytes(w, st.lead, st.lead_len);
     if (st.trim) {
@@ -141,6 +149,7 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   // The ordinary writer asks for this much room and flushes without it.
   if (q8.room() < static_cast<std::size_t>(2 + 3 * plan.wic + ibp)) return false;
   ctx.scan_pos = pos;
+  if (monitor != nullptr) monitor->write(ctx.con);
   q8.commit(static_cast<std::size_t>(w - start));
   return true;
 }

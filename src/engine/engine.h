@@ -59,7 +59,7 @@ bool case_holds(const char* t, int tlen, uint8_t op, const char* v);
 // The straight way of a plain single-line record: its items are cut and
 // edited into the Q8 line itself, with no record state in between. Made
 // once for a definition; usable only where it gives the very bytes of the
-// ordinary way (no CASEs, the screen off, fields filled in item order).
+// ordinary way (no CASEs, fields filled in item order).
 struct DirectPlan {
   explicit DirectPlan(const Context& ctx);
   bool usable = false;

@@ -76,7 +76,7 @@ void build_item_row(const Context& ctx, int ip, char* row) {
   const ItemText& it = ctx.rec.item[ip];
   int len = lay_definition(ctx.def.item_def[ip], row);
   if (it.out < 0) {
-    row[1] = ' ';
+    row[1] = ' ';  // never cut: the definition alone
   } else {
     // "%3d \"" over the last two blanks, at byte 32.
     char* w = put_3d(row + 32, it.outlen);
@@ -112,12 +112,17 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
     w += 7;
     Row& r = row_[ip];
     r.at = static_cast<int>(w - block_);
-    r.mode = Mode::fresh;
-    std::memset(w, ' ', ROW_LEN);
+    // The row of an item never cut, as build_item_row lays it out.
+    char tmp[128];
+    int len = lay_definition(ctx.def.item_def[ip], tmp);
+    tmp[1] = ' ';
+    while (len < ROW_LEN) tmp[len++] = ' ';
+    blank_definition_part(tmp);
+    std::memcpy(w, tmp, ROW_LEN);
+    r.mode = Mode::definition;
     w += ROW_LEN;
     // Bytes 0 to 36 of the row of an item with a text, but for its length.
     char* head = head_[ip];
-    char tmp[64];
     lay_definition(ctx.def.item_def[ip], tmp);
     std::memcpy(head, tmp, 32);
     std::memcpy(head + 32, "    \"", 5);
@@ -126,40 +131,60 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
   size_ = static_cast<int>(w - block_);
 }
 
+void ItemMonitor::set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul) {
+  char* const row = block_ + r.at;
+  if (r.mode != Mode::text) {
+    std::memcpy(row, head_[ip], TEXT_AT);
+    r.mode = Mode::text;
+    r.shown_len = -1;
+    r.text_end = ROW_LEN;
+  }
+  if (n != r.shown_len) {
+    put_3d(row + 32, n);
+    r.shown_len = n;
+  }
+  // The first bytes of the text, at most 38, up to a NUL.
+  int tl = n < 38 ? n : 38;
+  if (may_hold_nul && tl > 0) {
+    if (const void* nul = std::memchr(text, '\0', static_cast<std::size_t>(tl)))
+      tl = static_cast<int>(static_cast<const char*>(nul) - text);
+  }
+  copy_bytes(row + TEXT_AT, text, static_cast<std::size_t>(tl));
+  const int end = close_quote(row, TEXT_AT + tl);
+  // Blanks only where the last text reached further.
+  if (end < r.text_end) {
+    static constexpr char blanks[] = "                                        ";
+    copy_bytes(row + end, blanks, static_cast<std::size_t>(r.text_end - end));
+  }
+  r.text_end = end;
+}
+
 void ItemMonitor::show(Context& ctx) {
+  const bool may_hold_nul = ctx.def.sw.dam != 0;
   for (int ip = 0; ip < rows_; ++ip) {
     const ItemText& it = ctx.rec.item[ip];
     Row& r = row_[ip];
-    char* row = block_ + r.at;
     if (it.out < 0 || it.outlen < 0 || it.outlen > 999) {
       // A row that depends on the definition alone stays as it is; a length
       // of four digits moves the text's opening quote: both are rare.
       if (it.out >= 0 || r.mode != Mode::definition) {
         char tmp[128];
         build_item_row(ctx, ip, tmp);
-        std::memcpy(row, tmp, ROW_LEN);
+        std::memcpy(block_ + r.at, tmp, ROW_LEN);
         r.mode = it.out < 0 ? Mode::definition : Mode::whole;
       }
       continue;
     }
-    if (r.mode != Mode::text) {
-      std::memcpy(row, head_[ip], TEXT_AT);
-      r.mode = Mode::text;
-      r.shown_len = -1;
-      r.text_end = ROW_LEN;
+    // The text may reach the buffer's end, never past it.
+    int n = it.outlen;
+    const int most = ITEM_BUF_SIZE - it.out;
+    set_text(r, ip, ctx.rec.item_buf + it.out, n < most ? n : most, may_hold_nul);
+    if (n > most) {
+      put_3d(block_ + r.at + 32, n);
+      r.shown_len = n;
     }
-    if (it.outlen != r.shown_len) {
-      put_3d(row + 32, it.outlen);
-      r.shown_len = it.outlen;
-    }
-    const int tl = shown_text(ctx, it);
-    copy_bytes(row + TEXT_AT, ctx.rec.item_buf + it.out, static_cast<std::size_t>(tl));
-    const int end = close_quote(row, TEXT_AT + tl);
-    // Blanks only where the last text reached further.
-    if (end < r.text_end) std::memset(row + end, ' ', static_cast<std::size_t>(r.text_end - end));
-    r.text_end = end;
   }
-  ctx.con.write(block_, static_cast<std::size_t>(size_));
+  write(ctx.con);
 }
 
 }  // namespace lumo

@@ -23,22 +23,33 @@ class ItemMonitor {
  public:
   // For the definition of ctx, which stays the same while the monitor lives.
   explicit ItemMonitor(const Context& ctx);
+  // Writes the rows of items 0 to 10 from the record state.
   void show(Context& ctx);
+  // The straight way of a record, which keeps no record state: item ip (any
+  // index; those past the rows are passed over) has been cut with the text
+  // of n bytes at text (at most 999); may_hold_nul when the text may hold a
+  // NUL byte (a DAM record). write() then writes all rows.
+  void stage(int ip, const char* text, int n, bool may_hold_nul) {
+    if (ip < rows_) set_text(row_[ip], ip, text, n, may_hold_nul);
+  }
+  void write(Console& con) const { con.write(block_, static_cast<std::size_t>(size_)); }
 
  private:
   static constexpr int ROWS = 11;
   enum class Mode : uint8_t {
-    fresh,       // not shown yet
     definition,  // the row of an item never cut: the definition alone
     whole,       // built whole by build_item_row
     text,        // the head laid out, the length and text kept up to date
   };
   struct Row {
     int at = 0;  // where the row's 76 bytes stand in block_
-    Mode mode = Mode::fresh;
+    Mode mode = Mode::definition;
     int shown_len = -1;  // the length shown in bytes 32 to 34
     int text_end = 0;    // end of the text and its closing quote
   };
+  struct Row;
+  void set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul);
+
   int rows_ = 0;
   int size_ = 0;
   Row row_[ROWS];

@@ -149,14 +149,20 @@ TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
 // after record, on random definitions and texts: long and short texts one
 // after another, NUL bytes, lead bytes at the cut, lengths of four digits,
 // items never cut, and definitions with control and double-byte bytes.
+// Rounds where every item is cut in every record also feed a third
+// monitor through stage() and write(), as the straight way of a record does.
 TEST(ShowItem, ReadyRowsMatchShowItem) {
   std::mt19937 rng(20261220);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const char bytes[] = {'a',    ' ',    '0', '\0', '\x82', '\xe0',
                         '\x9f', '\xa0', '"', '\t', '\x7f', '\xff'};
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
+    // Only a DAM record brings NUL bytes into item texts.
+    const bool dam = round % 2 == 1;
+    const bool all_cut = round % 3 == 0;
     Fixture ref;
     Fixture fast;
+    Fixture staged;
     const int items = pick(0, 14);
     for (int ip = 0; ip < items; ++ip) {
       std::string form(static_cast<std::size_t>(pick(0, 16)), 'n');
@@ -165,24 +171,37 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
       const int skip = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
       const int len = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
       const char seq = pick(0, 9) == 0 ? bytes[pick(0, 11)] : static_cast<char>('a' + ip);
-      for (Fixture* f : {&ref, &fast}) f->item(ip, seq, skip, len, form);
+      for (Fixture* f : {&ref, &fast, &staged}) f->item(ip, seq, skip, len, form);
     }
+    for (Fixture* f : {&ref, &fast, &staged}) f->writable_def.sw.dam = dam ? 1 : 0;
     ItemMonitor monitor(*fast.ctx);
+    ItemMonitor stager(*staged.ctx);
     for (int rec = 0; rec < 20; ++rec) {
       for (Fixture* f : {&ref, &fast}) f->ctx->rec.ibp = 0;
       for (int ip = 0; ip < items; ++ip) {
-        const int kind = pick(0, 9);
+        const int kind = all_cut ? pick(1, 9) : pick(0, 9);
         if (kind == 0) continue;  // not cut in this record: its old place, no text
         std::string text;
-        const int n = kind == 1 ? pick(999, 1000) : kind < 5 ? pick(0, 4) : pick(30, 45);
-        if (fast.ctx->rec.ibp + n > ITEM_BUF_SIZE) continue;
-        for (int k = 0; k < n; ++k)
-          text += pick(0, 3) == 0 ? bytes[pick(0, 11)] : static_cast<char>('A' + k % 26);
+        const int n = kind == 1 ? pick(998, 999) : kind < 5 ? pick(0, 4) : pick(30, 45);
+        if (fast.ctx->rec.ibp + n > ITEM_BUF_SIZE) {
+          text.clear();
+        } else {
+          for (int k = 0; k < n; ++k) {
+            const char b = bytes[pick(0, 11)];
+            text += pick(0, 3) == 0 && (dam || b != '\0') ? b : static_cast<char>('A' + k % 26);
+          }
+        }
         for (Fixture* f : {&ref, &fast}) f->text(ip, text);
+        stager.stage(ip, text.data(), static_cast<int>(text.size()), dam);
       }
       for (int ip = 0; ip <= 10; ++ip) show_item(*ref.ctx, ip);
       monitor.show(*fast.ctx);
-      ASSERT_EQ(ref.printed_all(), fast.printed_all()) << "round " << round << ", record " << rec;
+      const std::string want = ref.printed_all();
+      ASSERT_EQ(want, fast.printed_all()) << "round " << round << ", record " << rec;
+      if (all_cut) {
+        stager.write(staged.con);
+        ASSERT_EQ(want, staged.printed_all()) << "staged, round " << round << ", record " << rec;
+      }
       for (Fixture* f : {&ref, &fast})
         for (int ip = 0; ip < items; ++ip) f->ctx->rec.item[ip].outlen = 0;
     }
