@@ -93,7 +93,7 @@ void BM_CutItem(benchmark::State& state, const CutCase& c) {
   for (auto _ : state) {
     ctx.scan_pos = 0;
     ctx.rec.ibp = 0;
-    if (cut_item(ctx, 0) != 0) {
+    if (cut_item(ctx, 0) != Status::ok) {
       state.SkipWithError("cut_item failed");
       break;
     }
@@ -160,7 +160,7 @@ void BM_WriteRecord(benchmark::State& state) {
       ctx.rec.seq_map[k] = static_cast<uint8_t>(k);
       ctx.rec.item[k].outlen = lens[k];
     }
-    if (write_record(ctx) != 0) {
+    if (write_record(ctx) != Fate::written) {
       state.SkipWithError("record not written");
       break;
     }

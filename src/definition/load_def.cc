@@ -9,13 +9,13 @@
 
 namespace lumo {
 
-int read_def_line(Context& ctx) {
+Status read_def_line(Context& ctx, bool& got) {
   const int n = ctx.def_fp.read_line(ctx.line_buf, 1000);
-  if (n > 0) return 1;
-  if (n == 0) return 0;
+  got = n > 0;
+  if (n >= 0) return Status::ok;
   // A read that a stop cut short is no fault of the file; the run ends.
   if (!stop_requested) report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_READ, ctx.run.def_path);
-  return -1;
+  return Status::failed;
 }
 
 bool starts_with(const char* line, const char* kw) {
@@ -24,9 +24,9 @@ bool starts_with(const char* line, const char* kw) {
 
 namespace {
 
-// The value of one switch line; scan_pos stands right after its colon.
-// Returns false when the value is refused.
-bool read_switch(Context& ctx, const char* kw) {
+// Whether the value of switch kw is taken; scan_pos stands right after the
+// colon.
+bool switch_value(Context& ctx, const char* kw) {
   Switches& sw = DefinitionAccess::of(ctx).sw;
   if (std::strcmp(kw, "SPC:") == 0 || std::strcmp(kw, "SPL:") == 0 ||
       std::strcmp(kw, "DAM:") == 0) {
@@ -56,11 +56,19 @@ bool read_switch(Context& ctx, const char* kw) {
   return true;
 }
 
+// The value of one switch line; scan_pos stands right after its colon.
+// Failed when the value is refused.
+Status read_switch(Context& ctx, const char* kw) {
+  if (switch_value(ctx, kw)) return Status::ok;
+  report(ctx, msg::HDR_DEF, msg::MSG_BAD_SWITCH, ctx.line_buf);
+  return Status::failed;
+}
+
 constexpr const char* SWITCHES[] = {"SPC:", "SPL:", "DAM:", "LRL:", "WIC:", "WIN:"};
 
 }  // namespace
 
-int load_def(Context& ctx) {
+Status load_def(Context& ctx) {
   ConvDef& def = DefinitionAccess::of(ctx);
   for (ItemDef& it : def.item_def) {
     it.seq = 0;
@@ -71,14 +79,15 @@ int load_def(Context& ctx) {
 
   if (!ctx.def_fp.is_open() && !ctx.def_fp.open(ctx.fs, ctx.run.def_path)) {
     report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_NOT_FOUND, ctx.run.def_path);
-    return 1;
+    return Status::failed;
   }
   ctx.def_id = ctx.def_fp.id();
   ctx.line_buf[0] = '\0';
 
-  bool refused = false;
-  int got;
-  while ((got = read_def_line(ctx)) > 0) {
+  // The switch lines, up to the first line that is none.
+  Status result = Status::ok;
+  bool got;
+  while ((result = read_def_line(ctx, got)) == Status::ok && got) {
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
     const char* kw = nullptr;
@@ -86,31 +95,25 @@ int load_def(Context& ctx) {
       if (std::strncmp(ctx.line_buf + ctx.scan_pos, s, 4) == 0) kw = s;
     if (kw == nullptr) break;
     ctx.scan_pos += 4;
-    if (!read_switch(ctx, kw)) {
-      refused = true;
-      break;
-    }
+    if ((result = read_switch(ctx, kw)) != Status::ok) break;
   }
 
-  int result = 1;
-  if (got < 0) {
+  if (result != Status::ok) {
     // Reported as it happened.
-  } else if (refused) {
-    report(ctx, msg::HDR_DEF, msg::MSG_BAD_SWITCH, ctx.line_buf);
   } else if (def.sw.dam == 1 && def.sw.lrl == 0) {
     report(ctx, msg::HDR_DEF, msg::MSG_DAM_NO_LRL);
+    result = Status::failed;
   } else if (!starts_with(ctx.line_buf, "RECDEF")) {
     skip_blanks(ctx);
     report(ctx, msg::HDR_DEF, msg::MSG_NO_RECDEF, ctx.line_buf + ctx.scan_pos);
-  } else if (read_rec_section(ctx, letters) == 0) {
+    result = Status::failed;
+  } else if ((result = read_rec_section(ctx, letters)) == Status::ok) {
     // After the record section: an edit section, or nothing more is read.
-    result = 0;
-    while ((got = read_def_line(ctx)) > 0) {
+    while ((result = read_def_line(ctx, got)) == Status::ok && got) {
       if (skipped_line(ctx.line_buf)) continue;
       if (starts_with(ctx.line_buf, "CASEDEF")) result = read_edit_section(ctx, letters);
       break;
     }
-    if (got < 0) result = 1;
   }
   ctx.def_fp.close();
   return result;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "floor/context.h"
+#include "floor/result.h"
 
 namespace lumo {
 
@@ -14,9 +15,9 @@ class DefinitionAccess {
 };
 
 // Reads the file named by run.def_path into ctx.def, checking every line.
-// Returns 0 when the definition was read and accepted, 1 after a refusal
-// (its message has been printed). The file is closed before it returns.
-[[nodiscard]] int load_def(Context& ctx);
+// Failed after a refusal (its message has been printed). The file is
+// closed before it returns.
+Status load_def(Context& ctx);
 
 // The letters that the items use, one bit a letter ("a" is bit 0): the
 // reader's own record, kept apart from the definition.
@@ -26,16 +27,17 @@ struct Letters {
   void add(char c) { bits |= 1u << (c - 'a'); }
 };
 
-// Sections of the file, used by load_def; each returns 0 or 1 likewise. The
+// Sections of the file, used by load_def; each fails likewise. The
 // record section adds the letters of its items, which the edit section's
 // commands must name.
-[[nodiscard]] int read_rec_section(Context& ctx, Letters& letters);
-[[nodiscard]] int read_edit_section(Context& ctx, const Letters& letters);
+Status read_rec_section(Context& ctx, Letters& letters);
+Status read_edit_section(Context& ctx, const Letters& letters);
 
-// Reads the next line of the definition file into line_buf: 1 for a line,
-// 0 at the end of the file, -1 after a read error (reported; the definition
-// is refused, since a file cut short could load with rules missing).
-[[nodiscard]] int read_def_line(Context& ctx);
+// Reads the next line of the definition file into line_buf; got tells
+// whether there was one (none at the end of the file). Failed after a read
+// error (reported; the definition is refused, since a file cut short could
+// load with rules missing).
+Status read_def_line(Context& ctx, bool& got);
 // A comment line (";" first) or an empty line (line end first).
 inline bool skipped_line(const char* line) { return line[0] == ';' || line[0] == '\n'; }
 // A sequence letter: "a" to "z".

@@ -32,28 +32,28 @@ bool format_ok(const char* form, int len) {
   return true;
 }
 
-// One RC line; scan_pos stands on "RC:". Returns false when refused.
-bool read_rc(Context& ctx) {
+// One RC line; scan_pos stands on "RC:". Failed when refused.
+Status read_rc(Context& ctx) {
   ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.rc_count == MAX_SELECTORS) {
     report(ctx, msg::HDR_DEF, msg::MSG_RC_TOO_MANY, line);
-    return false;
+    return Status::failed;
   }
   // All RC entries must stand before the RD entries in the table.
   if (def.rd_count > 0) {
     report(ctx, msg::HDR_DEF, msg::MSG_RC_AFTER_RD, line);
-    return false;
+    return Status::failed;
   }
   RecSel& sel = def.rec_sel[def.rc_count];
   if (line[ctx.scan_pos + 3] == '!') {
     if (def.sw.multi == 1) {
       report(ctx, msg::HDR_DEF, msg::MSG_RC_MULTI, line);
-      return false;
+      return Status::failed;
     }
     if (def.rc_count > 0) {
       report(ctx, msg::HDR_DEF, msg::MSG_RC_SINGLE_DONE, line);
-      return false;
+      return Status::failed;
     }
     sel.pos = 0;
     sel.match[0] = '\0';
@@ -63,60 +63,60 @@ bool read_rc(Context& ctx) {
     int pos = scan_number(ctx);
     if (pos < 1 || !after_comma(ctx)) {
       report(ctx, msg::HDR_RCDEF, msg::MSG_RC_NO_POS, line);
-      return false;
+      return Status::failed;
     }
     // A quoted match left unclosed counts as far as it goes.
     (void)scan_token(ctx, sel.match);
     if (sel.match[0] == '\0') {
       report(ctx, msg::HDR_RCDEF, msg::MSG_RC_NO_MATCH, line);
-      return false;
+      return Status::failed;
     }
     sel.pos = static_cast<int16_t>(pos);
   }
   sel.match_len = static_cast<int16_t>(std::strlen(sel.match));
   sel.first_item = def.item_count;
   ++def.rc_count;
-  return true;
+  return Status::ok;
 }
 
 // One RD line; scan_pos stands on "RD:".
-bool read_rd(Context& ctx) {
+Status read_rd(Context& ctx) {
   ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   if (def.rc_count + def.rd_count == MAX_SELECTORS) {
     report(ctx, msg::HDR_DEF, msg::MSG_RD_TOO_MANY, line);
-    return false;
+    return Status::failed;
   }
   if (def.sw.multi == 0) {
     report(ctx, msg::HDR_RDDEF, msg::MSG_RD_SINGLE, line);
-    return false;
+    return Status::failed;
   }
   ctx.scan_pos += 3;
   int pos = scan_number(ctx);
   if (pos < 1) {
     report(ctx, msg::HDR_RDDEF, msg::MSG_RD_NO_POS, line);
-    return false;
+    return Status::failed;
   }
   RecSel& sel = def.rec_sel[def.rc_count + def.rd_count];
   sel.pos = static_cast<int16_t>(pos);
   sel.match[0] = '\0';
   sel.first_item = def.item_count;
   ++def.rd_count;
-  return true;
+  return Status::ok;
 }
 
 // One item line; scan_pos stands on its letter.
-bool read_item(Context& ctx, Letters& letters) {
+Status read_item(Context& ctx, Letters& letters) {
   ConvDef& def = DefinitionAccess::of(ctx);
   const char* line = ctx.line_buf;
   char c = line[ctx.scan_pos];
   if (!is_seq_letter(c)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_BAD_SEQ, c);
-    return false;
+    return Status::failed;
   }
   if (letters.has(c)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_SEQ_USED, c);
-    return false;
+    return Status::failed;
   }
   ItemDef& it = def.item_def[def.item_count];
   it.seq = static_cast<uint8_t>(c);
@@ -127,12 +127,12 @@ bool read_item(Context& ctx, Letters& letters) {
   it.skip = static_cast<int16_t>(scan_number(ctx));
   if (!after_comma(ctx)) {
     report(ctx, msg::HDR_DEF, msg::MSG_ITEM_NO_LEN, line);
-    return false;
+    return Status::failed;
   }
   if (line[ctx.scan_pos] == '"') {
     if (scan_token(ctx, it.form) == 0) {
       report(ctx, msg::HDR_DEF, msg::MSG_ITEM_NO_TERM, line);
-      return false;
+      return Status::failed;
     }
     it.kind = ITEM_TERM;
     it.len = static_cast<int16_t>(std::strlen(it.form));
@@ -140,7 +140,7 @@ bool read_item(Context& ctx, Letters& letters) {
     int len = scan_number(ctx);
     if (len == 0) {
       report(ctx, msg::HDR_DEF, msg::MSG_ITEM_NO_LEN, line);
-      return false;
+      return Status::failed;
     }
     it.len = static_cast<int16_t>(len);
     if (!after_comma(ctx)) {
@@ -149,56 +149,55 @@ bool read_item(Context& ctx, Letters& letters) {
       int r = scan_token(ctx, it.form);
       if (r == 0 || (it.form[0] != 'b' && static_cast<int>(std::strlen(it.form)) < len)) {
         report(ctx, msg::HDR_DEF, msg::MSG_ITEM_FORM_SHORT, line);
-        return false;
+        return Status::failed;
       }
       if (!format_ok(it.form, len)) {
         report(ctx, msg::HDR_DEF_NL, msg::MSG_ITEM_BAD_FORM, line);
-        return false;
+        return Status::failed;
       }
       it.kind = ITEM_FORM;
     }
   }
   ++def.item_count;
-  return true;
+  return Status::ok;
 }
 
 }  // namespace
 
-int read_rec_section(Context& ctx, Letters& letters) {
+Status read_rec_section(Context& ctx, Letters& letters) {
   ConvDef& def = DefinitionAccess::of(ctx);
-  bool refused = false;
-  int got = 0;
-  while (!refused && (got = read_def_line(ctx)) > 0) {
-    if (starts_with(ctx.line_buf, "ENDREC")) break;
+  Status line = Status::ok;  // how the last line was taken
+  bool got;
+  while (line == Status::ok) {
+    if (read_def_line(ctx, got) != Status::ok) return Status::failed;
+    if (!got || starts_with(ctx.line_buf, "ENDREC")) break;
     if (skipped_line(ctx.line_buf)) continue;
     skip_blanks(ctx);
     const char* at = ctx.line_buf + ctx.scan_pos;
-    bool ok;
     if (std::strncmp(at, "RC:", 3) == 0) {
-      ok = read_rc(ctx);
+      line = read_rc(ctx);
     } else if (std::strncmp(at, "RD:", 3) == 0) {
-      ok = read_rd(ctx);
+      line = read_rd(ctx);
     } else {
-      ok = read_item(ctx, letters);
+      line = read_item(ctx, letters);
     }
-    refused = !ok;
   }
-  if (got < 0) return 1;
 
   const int nsel = def.rc_count + def.rd_count;
   def.rec_sel[nsel].first_item = def.item_count;
+  // Told also after a refused line.
   if (def.item_count == 0) {
     report(ctx, msg::HDR_DEF_NL, msg::MSG_NO_ITEMS);
-    refused = true;
+    return Status::failed;
   }
-  if (refused) return 1;
+  if (line != Status::ok) return Status::failed;
   for (int s = 0; s < nsel; ++s) {
     int32_t sum = 0;
     for (int i = def.rec_sel[s].first_item; i < def.rec_sel[s + 1].first_item; ++i)
       sum += def.item_def[i].skip + def.item_def[i].len;
     def.rec_sel[s].min_len = sum;
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace lumo

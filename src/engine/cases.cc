@@ -34,14 +34,15 @@ int item_of_letter(const ConvDef& def, uint8_t c) {
   return -1;
 }
 
-// MV with a constant: the item of dst gets the constant as its new text.
-int move_constant(Context& ctx, const EditCmd& cmd) {
+// MV with a constant: the item of dst gets the constant as its new text;
+// failed when the item buffer overflows.
+Status move_constant(Context& ctx, const EditCmd& cmd) {
   uint8_t& entry = ctx.rec.seq_map[cmd.dst - 'a'];
   if (entry == NO_ITEM) {
     // The letter stands for no item in this record: give the constant to
     // the item that carries the letter in the definition.
     int k = item_of_letter(ctx.def, cmd.dst);
-    if (k < 0) return 0;
+    if (k < 0) return Status::ok;
     entry = static_cast<uint8_t>(k);
   }
   const int k = entry;
@@ -49,12 +50,9 @@ int move_constant(Context& ctx, const EditCmd& cmd) {
   t.outlen = 0;
   t.out = ctx.rec.ibp;
   ctx.rec.touched |= 1u << k;
-  int result = 0;
+  Status result = Status::ok;
   for (const char* p = cmd.operand; *p != '\0'; ++p) {
-    if (put_item_char(ctx, k, *p) != 0) {
-      result = 1;
-      break;
-    }
+    if ((result = put_item_char(ctx, k, *p)) != Status::ok) break;
   }
   ctx.rec.ibp += t.outlen;
   return result;
@@ -69,7 +67,7 @@ bool case_holds(const char* t, int tlen, uint8_t op, const char* v) {
   return op == '<' ? c < 0 : c > 0;
 }
 
-int run_cases(Context& ctx) {
+Fate run_cases(Context& ctx) {
   const ConvDef& def = ctx.def;
   uint8_t* seq_map = ctx.rec.seq_map;
   for (int c = 0; c < def.case_count; ++c) {
@@ -93,14 +91,14 @@ int run_cases(Context& ctx) {
         }
         case CMD_MOVE_ITEM: dst = seq_map[cmd.operand[0] - 'a']; break;
         case CMD_MOVE_CONST:
-          if (move_constant(ctx, cmd) != 0) return 1;
+          if (move_constant(ctx, cmd) != Status::ok) return Fate::rejected;
           break;
         default:  // PS
-          return 1;
+          return Fate::rejected;
       }
     }
   }
-  return 0;
+  return Fate::written;
 }
 
 }  // namespace lumo

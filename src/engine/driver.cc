@@ -67,7 +67,7 @@ class UnitLabels {
 };
 
 void count_written(Context& ctx, Counts& n) {
-  if (write_record(ctx) == 0)
+  if (write_record(ctx) == Fate::written)
     ++n.write;
   else
     ++n.error;
@@ -80,27 +80,29 @@ void fatal_write(Context& ctx) {
 
 // A unit that cannot be read whole; a read that a stop cut short is no
 // fault of the file and is not reported.
-int unreadable(Context& ctx) {
-  if (stop_requested) return -1;
+Status unreadable(Context& ctx) {
+  if (stop_requested) return Status::failed;
   locate(ctx.con, 24, 1);
   report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
-  return -1;
+  return Status::failed;
 }
 
-// Reads the next unit into line_buf: 1 when there is one, 0 at the end,
-// -1 after a fatal error (reported).
-int read_unit(Context& ctx, int64_t read_count) {
+// Reads the next unit into line_buf; got tells whether there was one (none
+// at the end). Failed after a fatal error (reported).
+Status read_unit(Context& ctx, int64_t read_count, bool& got) {
   const Switches& sw = ctx.def.sw;
+  got = false;
   if (!sw.dam) {
     int n = ctx.txt_fp.read_line(ctx.line_buf, 1000);
     if (n < 0) return unreadable(ctx);
-    if (n == 0) return 0;
+    if (n == 0) return Status::ok;
     // A NUL byte read from the file ends the line as a text.
     const void* nul = std::memchr(ctx.line_buf, '\0', static_cast<std::size_t>(n));
     ctx.line_len = nul ? static_cast<int>(static_cast<const char*>(nul) - ctx.line_buf) : n;
-    return 1;
+    got = true;
+    return Status::ok;
   }
-  if (read_count > ctx.run.fsiz) return 0;
+  if (read_count > ctx.run.fsiz) return Status::ok;
   const int64_t off = static_cast<int64_t>(sw.lrl) * (read_count - 1);
   // A record cut short (the file shrank while it was read, or its size was
   // told wrongly) is no record: the rest of the buffer holds the one before.
@@ -108,7 +110,8 @@ int read_unit(Context& ctx, int64_t read_count) {
   ctx.line_buf[sw.lrl] = '\n';
   ctx.line_buf[sw.lrl + 1] = '\0';
   ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
-  return 1;
+  got = true;
+  return Status::ok;
 }
 
 // Whether an RC selector takes the current unit: its match stands at its
@@ -128,8 +131,8 @@ struct MultiState {
   bool record_pending = false;
 };
 
-// A unit of the multi-line type; 1 on a fatal failure.
-int handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labels) {
+// A unit of the multi-line type; failed on a fatal failure.
+Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labels) {
   const ConvDef& def = ctx.def;
   const bool lines = !def.sw.dam;
   for (int s = 0; s < def.rc_count; ++s) {
@@ -150,10 +153,10 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labe
     if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
       st.record_valid = false;
       ++n.error;
-      return 0;
+      return Status::ok;
     }
     if (st.record_valid) return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
-    return 0;
+    return Status::ok;
   }
   for (int s = def.rc_count; s < def.rc_count + def.rd_count; ++s) {
     const RecSel& sel = def.rec_sel[s];
@@ -161,41 +164,41 @@ int handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labe
     if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
       st.record_valid = false;
       ++n.error;
-      return 0;
+      return Status::ok;
     }
-    if (!st.record_valid) return 0;
+    if (!st.record_valid) return Status::ok;
     if (ctx.run.show_screen) labels.show(ctx.con, s);
     return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
   }
-  return 0;
+  return Status::ok;
 }
 
-// A unit of the single-line type; 1 on a fatal failure.
-int handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const DirectPlan& direct) {
+// A unit of the single-line type; failed on a fatal failure.
+Status handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const DirectPlan& direct) {
   const ConvDef& def = ctx.def;
   const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
   if (ctx.run.show_screen) labels.show(ctx.con, MAX_SELECTORS);
   if (!def.sw.dam && unit_limit(ctx) < min_len) {
     ++n.error;
-    return 0;
+    return Status::ok;
   }
   if (direct.usable && write_direct(ctx, direct)) {
     ++n.write;
-    return 0;
+    return Status::ok;
   }
-  if (cut_items(ctx, 0, def.item_count) != 0) return 1;
+  if (cut_items(ctx, 0, def.item_count) != Status::ok) return Status::failed;
   count_written(ctx, n);
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace
 
-int convert(Context& ctx) {
+Status convert(Context& ctx) {
   Console& con = ctx.con;
   reset_record(ctx);
   Counts n;
   MultiState st;
-  int result = 0;
+  Status result = Status::ok;
   if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
   // With the screen on, the counts stand on row 22 in cyan; with it off, the
   // line is rewritten in place at the saved cursor position.
@@ -218,43 +221,42 @@ int convert(Context& ctx) {
     if (stop_requested) {
       // Interrupted: the run ends here as after a fatal error.
       locate(con, 24, 1);
-      result = 1;
+      result = Status::failed;
       break;
     }
     // A watched screen shows what it has before the tool waits for input.
     if (con.interactive() && !def.sw.dam && ctx.txt_fp.drained()) con.flush();
     ++n.read;
-    int got = read_unit(ctx, n.read);
+    bool got;
+    const Status read = read_unit(ctx, n.read, got);
     if (stop_requested) {
       --n.read;
       continue;  // the unit is dropped; the check above ends the run
     }
-    if (got <= 0) {
-      if (got < 0) result = 1;
+    if (read != Status::ok || !got) {
+      result = read;
       --n.read;
       break;
     }
     if (st.rel_line > 0) ++st.rel_line;
     counter.show(con, n.read, n.write, n.error);
     ctx.scan_pos = 0;
-    int fatal =
+    result =
         def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels, direct);
-    if (fatal == 0 && ctx.out_fp.failed()) {
+    if (result == Status::ok && ctx.out_fp.failed()) {
       fatal_write(ctx);
-      fatal = 1;
+      result = Status::failed;
     }
-    if (fatal != 0) {
-      result = 1;
-      break;
-    }
+    if (result != Status::ok) break;
   }
 
-  if (result == 0 && def.sw.multi && st.record_pending && st.record_valid) count_written(ctx, n);
-  if (result == 0 && !ctx.out_fp.flush()) {
+  if (result == Status::ok && def.sw.multi && st.record_pending && st.record_valid)
+    count_written(ctx, n);
+  if (result == Status::ok && !ctx.out_fp.flush()) {
     fatal_write(ctx);
-    result = 1;
+    result = Status::failed;
   }
-  if (result == 0 && ctx.run.show_screen) {
+  if (result == Status::ok && ctx.run.show_screen) {
     locate(con, 22, 1);
     con.puts(ANSI_ERASE_EOL);
     con.puts(msg::END_1);

@@ -1,16 +1,18 @@
 // The conversion engine: the driver, the item extractor, the edit commands
-// and the Q8 writer. Every routine returns 0 for success and 1 for failure.
+// and the Q8 writer. A routine that can fail returns a Status; a record's
+// end is its Fate.
 #pragma once
 
 #include <cstdint>
 
 #include "floor/context.h"
+#include "floor/result.h"
 
 namespace lumo {
 
-// Converts the open text file into the open Q8 file. 0 when the text file
-// was processed to its end, 1 after a fatal error.
-[[nodiscard]] int convert(Context& ctx);
+// Converts the open text file into the open Q8 file. Ok when the text file
+// was processed to its end, failed after a fatal error.
+Status convert(Context& ctx);
 
 // Clears the record state: ibp 0, every letter without item, every outlen 0.
 void reset_record(Context& ctx);
@@ -18,18 +20,18 @@ void reset_record(Context& ctx);
 // Prints the report of a full item buffer while item ip is being made.
 void overflow_report(Context& ctx, int ip);
 
-// Appends byte c to item ip's text; 1 (after the overflow report) when the
-// item buffer is full.
-[[nodiscard]] inline int put_item_char(Context& ctx, int ip, char c) {
+// Appends byte c to item ip's text; failed (after the overflow report) when
+// the item buffer is full.
+inline Status put_item_char(Context& ctx, int ip, char c) {
   ItemText& t = ctx.rec.item[ip];
   const int at = ctx.rec.ibp + t.outlen;
   if (at >= ITEM_BUF_SIZE) {
     overflow_report(ctx, ip);
-    return 1;
+    return Status::failed;
   }
   ctx.rec.item_buf[at] = c;
   ++t.outlen;
-  return 0;
+  return Status::ok;
 }
 
 // Where the items of the current unit must end: the length of the line
@@ -43,15 +45,15 @@ int term_end(const Context& ctx, const ItemDef& it, int from, int limit);
 
 // Cuts item ip from line_buf at scan_pos (ctx.line_len tells the length of
 // the line as read), edits it and appends it to the item buffer.
-[[nodiscard]] int cut_item(Context& ctx, int ip);
+Status cut_item(Context& ctx, int ip);
 
 // Cuts the items first to last - 1 of the current unit in order, stopping
-// at the first failure (1).
-[[nodiscard]] int cut_items(Context& ctx, int first, int last);
+// at the first failure.
+Status cut_items(Context& ctx, int first, int last);
 
-// Runs the CASE conditions and their commands on the current record.
-// 0: write the record; 1: it is rejected.
-[[nodiscard]] int run_cases(Context& ctx);
+// Runs the CASE conditions and their commands on the current record: it is
+// to be written, or it is rejected (by PS, or by an MV that overflowed).
+Fate run_cases(Context& ctx);
 
 // Whether the item text t (tlen bytes) satisfies the condition op v.
 bool case_holds(const char* t, int tlen, uint8_t op, const char* v);
@@ -85,7 +87,6 @@ struct DirectPlan {
 bool write_direct(Context& ctx, const DirectPlan& plan);
 
 // Runs the edit commands, shows and writes one Q8 line, clears the record.
-// 0 when written, 1 when the record was rejected.
-[[nodiscard]] int write_record(Context& ctx);
+Fate write_record(Context& ctx);
 
 }  // namespace lumo

@@ -44,28 +44,28 @@ void input_edit_report(Context& ctx, int ip) {
 }
 
 // Appends n bytes to item ip's text: in one piece when they fit, else byte
-// by byte up to the first that does not (with its report). 1 on a failure.
-int append_bytes(Context& ctx, int ip, const char* p, int n) {
+// by byte up to the first that does not (with its report).
+Status append_bytes(Context& ctx, int ip, const char* p, int n) {
   ItemText& t = ctx.rec.item[ip];
   const int at = ctx.rec.ibp + t.outlen;
   if (at + n <= ITEM_BUF_SIZE) {
     copy_bytes(ctx.rec.item_buf + at, p, static_cast<std::size_t>(n));
     t.outlen = static_cast<int16_t>(t.outlen + n);
-    return 0;
+    return Status::ok;
   }
   for (int k = 0; k < n; ++k)
-    if (put_item_char(ctx, ip, p[k]) != 0) return 1;
-  return 0;
+    if (put_item_char(ctx, ip, p[k]) != Status::ok) return Status::failed;
+  return Status::ok;
 }
 
 // Copies bytes up to the terminator (not passed over), the line feed or the
 // end of the line; limit is the end of the line or record.
-int cut_to_term(Context& ctx, int ip, int limit) {
+Status cut_to_term(Context& ctx, int ip, int limit) {
   const int from = ctx.scan_pos;
   const int found = term_end(ctx, ctx.def.item_def[ip], from, limit);
   const int n = found - from;
-  const int r = append_bytes(ctx, ip, ctx.line_buf + from, n);
-  ctx.scan_pos = r == 0 ? found : from + ctx.rec.item[ip].outlen;
+  const Status r = append_bytes(ctx, ip, ctx.line_buf + from, n);
+  ctx.scan_pos = r == Status::ok ? found : from + ctx.rec.item[ip].outlen;
   return r;
 }
 
@@ -135,34 +135,34 @@ int term_end(const Context& ctx, const ItemDef& it, int from, int limit) {
 namespace {
 
 // Edits item ip near the end of the buffer, every append checked against
-// its limit; 1 when the edit failed (after the report of a full buffer).
-[[gnu::noinline]] int edit_near_end(Context& ctx, int ip, const char* src) {
+// its limit; failed (after the report of a full buffer, if full).
+[[gnu::noinline]] Status edit_near_end(Context& ctx, int ip, const char* src) {
   const ItemDef& it = ctx.def.item_def[ip];
   const int room = ITEM_BUF_SIZE - ctx.rec.ibp;
   const Edited e =
       edit_format(it.form, it.len, src, CheckedText{ctx.rec.item_buf + ctx.rec.ibp, room});
   ctx.rec.item[ip].outlen = static_cast<int16_t>(e.length);
   if (e.end == EditEnd::full) overflow_report(ctx, ip);
-  return e.end == EditEnd::done ? 0 : 1;
+  return e.end == EditEnd::done ? Status::ok : Status::failed;
 }
 
 // One item; inlined into the loop over a unit's items, where the common
 // formats are edited in place.
-[[gnu::always_inline]] inline int cut_one(Context& ctx, const ConvDef& def, int ip, int limit) {
+[[gnu::always_inline]] inline Status cut_one(Context& ctx, const ConvDef& def, int ip, int limit) {
   const ItemDef& it = def.item_def[ip];
   ItemText& t = ctx.rec.item[ip];
   ctx.scan_pos += it.skip;
   // No item reads past its line (without the line feed) or its record.
   if (ctx.scan_pos + it.len > limit) {
     input_edit_report(ctx, ip);
-    return 1;
+    return Status::failed;
   }
   t.out = ctx.rec.ibp;
   ctx.rec.seq_map[it.seq - 'a'] = static_cast<uint8_t>(ip);
   t.outlen = 0;
   ctx.rec.touched |= 1u << ip;
 
-  int result = 0;
+  Status result = Status::ok;
   const char* src = ctx.line_buf + ctx.scan_pos;
   switch (it.kind) {
     case ITEM_FIXED:
@@ -171,7 +171,8 @@ namespace {
         t.outlen = it.len;
       } else {
         // Every byte is offered, also after a failed one.
-        for (int k = 0; k < it.len; ++k) result |= put_item_char(ctx, ip, src[k]);
+        for (int k = 0; k < it.len; ++k)
+          if (put_item_char(ctx, ip, src[k]) != Status::ok) result = Status::failed;
       }
       ctx.scan_pos += it.len;
       break;
@@ -181,7 +182,7 @@ namespace {
       if (ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12) {
         const Edited e = edit_format(it.form, it.len, src, RoomyText{dst});
         t.outlen = static_cast<int16_t>(e.length);
-        result = e.end == EditEnd::done ? 0 : 1;
+        result = e.end == EditEnd::done ? Status::ok : Status::failed;
       } else {
         result = edit_near_end(ctx, ip, src);
       }
@@ -196,14 +197,14 @@ namespace {
 
 }  // namespace
 
-int cut_item(Context& ctx, int ip) { return cut_one(ctx, ctx.def, ip, unit_limit(ctx)); }
+Status cut_item(Context& ctx, int ip) { return cut_one(ctx, ctx.def, ip, unit_limit(ctx)); }
 
-int cut_items(Context& ctx, int first, int last) {
+Status cut_items(Context& ctx, int first, int last) {
   const ConvDef& def = ctx.def;  // read once: the stores of the loop might alias the reference
   const int limit = unit_limit(ctx);
   for (int ip = first; ip < last; ++ip)
-    if (cut_one(ctx, def, ip, limit) != 0) return 1;
-  return 0;
+    if (cut_one(ctx, def, ip, limit) != Status::ok) return Status::failed;
+  return Status::ok;
 }
 
 }  // namespace lumo

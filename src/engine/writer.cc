@@ -105,11 +105,11 @@ void reset_record(Context& ctx) {
   ctx.rec.touched = 0;
 }
 
-int write_record(Context& ctx) {
+Fate write_record(Context& ctx) {
   const ConvDef& def = ctx.def;
-  if (def.case_count != 0 && run_cases(ctx) != 0) {
+  if (def.case_count != 0 && run_cases(ctx) == Fate::rejected) {
     reset_record(ctx);
-    return 1;
+    return Fate::rejected;
   }
   if (ctx.run.show_screen) {
     if (ctx.monitor != nullptr) {
@@ -128,7 +128,7 @@ int write_record(Context& ctx) {
     write_fields_plain(ctx, def, wic);
   }
   reset_record(ctx);
-  return 0;
+  return Fate::written;
 }
 
 }  // namespace lumo

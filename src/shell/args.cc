@@ -27,7 +27,7 @@ void print_usage(Console& con) {
   con.puts("\n\n");
 }
 
-int add_ext(Context& ctx, char* field, const char* name, const char* ext, bool replace) {
+Status add_ext(Context& ctx, char* field, const char* name, const char* ext, bool replace) {
   const std::size_t len = std::strlen(name);
   const char* dot = std::strchr(name, '.');
   std::size_t result_len;
@@ -37,24 +37,24 @@ int add_ext(Context& ctx, char* field, const char* name, const char* ext, bool r
     // A name with a '.' must fit the field as well, before and after.
     if (len > PATH_FIELD - 1 || result_len > PATH_FIELD - 1) {
       report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
-      return 1;
+      return Status::failed;
     }
     std::memcpy(field, name, len + 1);
     if (replace) std::memcpy(field + keep, ext, std::strlen(ext) + 1);
-    return 0;
+    return Status::ok;
   }
   if (len > 21) {
     report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
-    return 1;
+    return Status::failed;
   }
   std::memcpy(field, name, len);
   field[len] = '.';
   std::memcpy(field + len + 1, ext, std::strlen(ext) + 1);
-  return 0;
+  return Status::ok;
 }
 
-int parse_args(Context& ctx, int argc, char** argv) {
-  if (argc <= 1) return 1;
+Status parse_args(Context& ctx, int argc, char** argv) {
+  if (argc <= 1) return Status::failed;
   RunSettings& run = ctx.run;
   int names = 0;
   for (int i = 1; i < argc; ++i) {
@@ -67,27 +67,27 @@ int parse_args(Context& ctx, int argc, char** argv) {
       } else if (c == 'D') {
         if (arg[2] != '=' || arg[3] == '\0') {
           report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, arg);
-          return 1;
+          return Status::failed;
         }
-        if (add_ext(ctx, run.def_path, arg + 3, "lmd", false) != 0) return 1;
+        if (add_ext(ctx, run.def_path, arg + 3, "lmd", false) != Status::ok) return Status::failed;
       } else {
         report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, arg);
-        return 1;
+        return Status::failed;
       }
       continue;
     }
     ++names;
     if (names == 1) {
-      if (add_ext(ctx, run.txt_path, arg, "txt", false) != 0) return 1;
-      if (add_ext(ctx, run.out_path, arg, "q8", true) != 0) return 1;
+      if (add_ext(ctx, run.txt_path, arg, "txt", false) != Status::ok) return Status::failed;
+      if (add_ext(ctx, run.out_path, arg, "q8", true) != Status::ok) return Status::failed;
     } else if (names == 2) {
-      if (add_ext(ctx, run.out_path, arg, "q8", false) != 0) return 1;
+      if (add_ext(ctx, run.out_path, arg, "q8", false) != Status::ok) return Status::failed;
     } else {
       report_name(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, arg);
-      return 1;
+      return Status::failed;
     }
   }
-  return 0;
+  return Status::ok;
 }
 
 }  // namespace lumo

@@ -19,12 +19,12 @@ namespace lumo {
 namespace {
 
 // Steps after the definition: the text file, then the Q8 file, then the
-// conversion. Returns the exit status.
-int open_and_convert(Context& ctx) {
+// conversion.
+Status open_and_convert(Context& ctx) {
   RunSettings& run = ctx.run;
   if (!ctx.txt_fp.open(ctx.fs, run.txt_path)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
-    return 1;
+    return Status::failed;
   }
   if (ctx.def.sw.dam) {
     ctx.dam_fp.attach(ctx.fs, ctx.txt_fp.handle());
@@ -32,14 +32,14 @@ int open_and_convert(Context& ctx) {
     run.fsiz = size > 0 ? size / ctx.def.sw.lrl : 0;
     if (run.fsiz == 0) {
       report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NO_DATA, run.txt_path);
-      return 1;
+      return Status::failed;
     }
   }
   // Emptying the Q8 file must never empty an input.
   const FileId out_id = ctx.fs.identity(run.out_path);
   if (out_id.same(ctx.txt_fp.id()) || out_id.same(ctx.def_id)) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
-    return 1;
+    return Status::failed;
   }
   // Held under a lock from here to the end of the run; another run on the
   // same file is refused before anything is emptied.
@@ -48,17 +48,17 @@ int open_and_convert(Context& ctx) {
     case ExclusiveOpen::cannot_open:
     case ExclusiveOpen::held:
       report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
-      return 1;
+      return Status::failed;
     case ExclusiveOpen::cannot_empty:
       report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
-      return 1;
+      return Status::failed;
   }
   ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
-  int status = convert(ctx);
-  if (!ctx.out_fp.close() && status == 0) {
+  Status status = convert(ctx);
+  if (!ctx.out_fp.close() && status == Status::ok) {
     report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, run.out_path);
-    status = 1;
+    status = Status::failed;
   }
   return status;
 }
@@ -66,13 +66,12 @@ int open_and_convert(Context& ctx) {
 }  // namespace
 
 int run(Context& ctx, int argc, char** argv) {
-  int status;
-  if (parse_args(ctx, argc, argv) != 0) {
+  Status status;
+  if ((status = parse_args(ctx, argc, argv)) != Status::ok) {
     print_usage(ctx.con);
-    status = 1;
-  } else if (load_def(ctx) != 0 || stop_requested) {
+  } else if ((status = load_def(ctx)) != Status::ok || stop_requested) {
     // A stop while the definition was read touches no file.
-    status = 1;
+    status = Status::failed;
   } else {
     status = open_and_convert(ctx);
   }
@@ -83,7 +82,7 @@ int run(Context& ctx, int argc, char** argv) {
   ctx.txt_fp.close();
   ctx.out_fp.close();
   ctx.con.flush();
-  return status;
+  return status == Status::ok ? 0 : 1;
 }
 
 int lumo_main(int argc, char** argv) {

@@ -91,7 +91,7 @@ TEST(CutItem, FormatExamples) {
       f.item(ITEM_FORM, 0, static_cast<int>(c.len), c.form);
       f.line(std::string(c.cut, c.len) + "\n");
       f.ctx->rec.ibp = ibp;
-      EXPECT_EQ(cut_item(*f.ctx, 0), 0) << c.form;
+      EXPECT_EQ(cut_item(*f.ctx, 0), Status::ok) << c.form;
       EXPECT_EQ(f.text(), c.want) << c.form << " on " << c.cut << " at " << ibp;
       EXPECT_EQ(f.ctx->scan_pos, static_cast<int>(c.len));
       EXPECT_EQ(f.ctx->rec.ibp, ibp + static_cast<int>(std::strlen(c.want)));
@@ -118,7 +118,7 @@ TEST(CutItem, BinaryWithNulBytes) {
     f.writable_def.sw.lrl = static_cast<int16_t>(c.cut.size());
     f.item(ITEM_FORM, 0, static_cast<int>(c.cut.size()), c.form);
     f.line(c.cut + "\n");
-    EXPECT_EQ(cut_item(*f.ctx, 0), 0);
+    EXPECT_EQ(cut_item(*f.ctx, 0), Status::ok);
     EXPECT_EQ(f.text(), c.want) << c.form;
   }
 }
@@ -127,7 +127,7 @@ TEST(CutItem, BinaryOfThreeBytesFailsSilently) {
   Fixture f;
   f.item(ITEM_FORM, 0, 3, "xunn");
   f.line("123\n");
-  EXPECT_EQ(cut_item(*f.ctx, 0), 1);
+  EXPECT_EQ(cut_item(*f.ctx, 0), Status::failed);
   EXPECT_EQ(f.printed(), "");
 }
 
@@ -148,7 +148,7 @@ TEST(CutItem, BackToBackAndTerminators) {
   }
   f.writable_def.item_count = 3;
   f.line("ABCDEFGHIJ\n");
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(cut_item(ctx, i), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(cut_item(ctx, i), Status::ok);
   EXPECT_EQ(f.text(0), "ABC");
   EXPECT_EQ(f.text(1), "FG");
   EXPECT_EQ(f.text(2), "HIJ");
@@ -182,7 +182,7 @@ TEST(CutItem, BackToBackAndTerminators) {
     g.writable_def.sw.lrl = static_cast<int16_t>(c.lrl);
     g.item(ITEM_TERM, 0, static_cast<int>(std::strlen(c.term)), c.term);
     g.line(c.line);
-    EXPECT_EQ(cut_item(*g.ctx, 0), 0) << c.line;
+    EXPECT_EQ(cut_item(*g.ctx, 0), Status::ok) << c.line;
     EXPECT_EQ(g.text(), c.want) << c.line;
     EXPECT_EQ(g.ctx->scan_pos, c.pos) << c.line;
   }
@@ -192,7 +192,7 @@ TEST(CutItem, LineTooShortReport) {
   Fixture f;
   f.item(ITEM_FIXED, 1, 3, "");
   f.line("ABC\n");
-  EXPECT_EQ(cut_item(*f.ctx, 0), 1);
+  EXPECT_EQ(cut_item(*f.ctx, 0), Status::failed);
   EXPECT_EQ(f.printed(),
             "\033[24;1H\n\a\x81y\x82k\x82t\x82l\x82n: \x93\xfc\x97\xcd\x95\xd2\x8fW\x81z"
             "\t\x82\xa0\x82\xe8\x82\xe1\x82\xe8\x82\xe1\x81"
@@ -206,7 +206,7 @@ TEST(CutItem, LineTooShortReport) {
   Fixture g;  // the last line of a file without its line end
   g.item(ITEM_FIXED, 0, 3, "");
   g.line("ABC");
-  EXPECT_EQ(cut_item(*g.ctx, 0), 0);
+  EXPECT_EQ(cut_item(*g.ctx, 0), Status::ok);
   EXPECT_EQ(g.text(), "ABC");
 }
 
@@ -216,7 +216,7 @@ TEST(PutItemChar, BufferLimit) {
   f.line("WXYZ\n");
   f.ctx->rec.ibp = 998;
   std::memset(f.ctx->rec.item_buf, 'q', 998);
-  EXPECT_EQ(cut_item(*f.ctx, 0), 1);
+  EXPECT_EQ(cut_item(*f.ctx, 0), Status::failed);
   EXPECT_EQ(f.ctx->rec.ibp, 1000);
   EXPECT_EQ(f.text(), "WX");
   // One report for each byte that did not fit.

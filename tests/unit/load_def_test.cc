@@ -12,7 +12,7 @@ namespace lumo {
 namespace {
 
 struct Loaded : Captured {
-  int result;
+  Status result;
   explicit Loaded(std::string def) {
     fs.add("def.lmd", std::move(def));
     ctx->def_fp.open(fs, "def.lmd");
@@ -27,7 +27,7 @@ TEST(LoadDef, MultiLineOrders) {
       "WIC: 5\nSPL: +\nRECDEF\nRC: 1,H\na: 1, 6\nb: 0, 4, nnnn\nRC: 1,\"D\"\n"
       "c: 1, 5, nnnnn\nd: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\nCASEDEF\n"
       "CASE:a = X00001\n  MV, b, \"0000\"\n  SW, d, e\nCASE:c < 00100\n  PS\nENDCASE\n");
-  ASSERT_EQ(l.result, 0) << l.out;
+  ASSERT_EQ(l.result, Status::ok) << l.out;
   const ConvDef& d = l.ctx->def;
   EXPECT_EQ(d.sw.multi, 1);
   EXPECT_EQ(d.sw.wic, 5);
@@ -55,7 +55,7 @@ TEST(LoadDef, EditSectionTables) {
       "WIC: 3\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, nnnn\nc: 0, 10\nENDREC\nCASEDEF\n"
       "; customer X00001: zero the amount and swap two fields; drop test records\n"
       "CASE:a = X00001\n  MV, b, \"0000\"\n  SW, b, c\nCASE:a > X99999\n  PS\nENDCASE\n");
-  ASSERT_EQ(l.result, 0) << l.out;
+  ASSERT_EQ(l.result, Status::ok) << l.out;
   const ConvDef& d = l.ctx->def;
   EXPECT_EQ(d.sw.multi, 0);
   EXPECT_EQ(d.rc_count, 1);
@@ -81,7 +81,7 @@ TEST(LoadDef, EditSectionTables) {
 
 TEST(LoadDef, DamDefinition) {
   Loaded l("DAM: +\nLRL: 32\nWIC: 3\nRECDEF\nRC:!\na: 0, 10\nb: 2, 4, bu\nc: 0, 2, b\nENDREC\n");
-  ASSERT_EQ(l.result, 0) << l.out;
+  ASSERT_EQ(l.result, Status::ok) << l.out;
   const ConvDef& d = l.ctx->def;
   EXPECT_EQ(d.sw.dam, 1);
   EXPECT_EQ(d.sw.lrl, 32);
@@ -92,13 +92,13 @@ TEST(LoadDef, DamDefinition) {
 
 TEST(LoadDef, NoSelectorAndEmptySelectors) {
   Loaded none("WIC: 1\nRECDEF\na: 0, 3\nENDREC\n");
-  ASSERT_EQ(none.result, 0);
+  ASSERT_EQ(none.result, Status::ok);
   EXPECT_EQ(none.ctx->def.rc_count, 0);
   EXPECT_EQ(none.ctx->def.rec_sel[0].first_item, 1);
   EXPECT_EQ(none.ctx->def.rec_sel[0].min_len, 0);
 
   Loaded empty("WIC: 2\nRECDEF\nRC: 1,A\nRC: 1,B\na: 2,\"\"\nENDREC\n");
-  ASSERT_EQ(empty.result, 0) << empty.out;
+  ASSERT_EQ(empty.result, Status::ok) << empty.out;
   EXPECT_EQ(empty.ctx->def.rec_sel[0].min_len, 0);
   EXPECT_EQ(empty.ctx->def.rec_sel[1].min_len, 2);  // an empty terminator adds its skip
 }
@@ -106,7 +106,7 @@ TEST(LoadDef, NoSelectorAndEmptySelectors) {
 TEST(LoadDef, NumbersNeverWrap) {
   // 65636 would read as 100 in 16 bits; here it is far too large.
   Loaded l("DAM: +\nLRL: 65636\nRECDEF\nRC:!\na: 0, 3\nENDREC\n");
-  EXPECT_EQ(l.result, 1);
+  EXPECT_EQ(l.result, Status::failed);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   auto ctx = std::make_unique<Context>(con, fs);
   EXPECT_TRUE(ctx->def_fp.open(fs, (dir + "/conv.lmd").c_str()));
   ctx->run.show_screen = screen ? 1 : 0;
-  EXPECT_EQ(load_def(*ctx), 0);
+  EXPECT_EQ(load_def(*ctx), Status::ok);
   EXPECT_TRUE(ctx->txt_fp.open(fs, (dir + "/data.txt").c_str()));
   if (ctx->def.sw.dam) {
     ctx->dam_fp.attach(fs, ctx->txt_fp.handle());
@@ -53,7 +53,7 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   }
   EXPECT_TRUE(ctx->out_fp.open(fs, (dir + "/data.q8").c_str(), WriteStart::empty));
   const long before = allocations.load();
-  EXPECT_EQ(convert(*ctx), 0);
+  EXPECT_EQ(convert(*ctx), Status::ok);
   const long during = allocations.load() - before;
   ctx->out_fp.close();
   ctx->txt_fp.close();
