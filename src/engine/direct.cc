@@ -14,12 +14,6 @@ namespace lumo {
 
 namespace {
 
-// Whether the n bytes at p hold a NUL or a line feed.
-bool holds_nul_or_lf(const char* p, int n) {
-  const auto k = static_cast<std::size_t>(n);
-  return std::memchr(p, '\0', k) != nullptr || std::memchr(p, '\n', k) != nullptr;
-}
-
 // Room that a format's edit may use, whatever it keeps.
 constexpr int FORM_ROOM = TEXT_MAX + 12;
 

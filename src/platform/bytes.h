@@ -85,4 +85,34 @@ inline void trim_blanks(const char*& p, int& n) {
   }
 }
 
+// Whether some byte of the word x is zero (exact, on either byte order).
+inline bool word_has_zero(uint64_t x) {
+  return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+// The offset of the first NUL among the n bytes at p, or n; a word at a step.
+inline int nul_offset(const char* p, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (word_has_zero(x)) break;
+  }
+  while (i < n && p[i] != '\0') ++i;
+  return i;
+}
+
+// Whether the n bytes at p hold a NUL or a line feed; a word at a step.
+inline bool holds_nul_or_lf(const char* p, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (word_has_zero(x) || word_has_zero(x ^ 0x0a0a0a0a0a0a0a0aULL)) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\0' || p[i] == '\n') return true;
+  return false;
+}
+
 }  // namespace lumo

@@ -140,15 +140,16 @@ void ItemMonitor::set_text(Row& r, int ip, const char* text, int n, bool may_hol
     r.text_end = ROW_LEN;
   }
   if (n != r.shown_len) {
-    put_3d(row + 32, n);
+    // "%3d" of 0 to 999.
+    const int h = n / 100, t = n / 10 % 10, u = n % 10;
+    row[32] = h != 0 ? static_cast<char>('0' + h) : ' ';
+    row[33] = n >= 10 ? static_cast<char>('0' + t) : ' ';
+    row[34] = static_cast<char>('0' + u);
     r.shown_len = n;
   }
   // The first bytes of the text, at most 38, up to a NUL.
   int tl = n < 38 ? n : 38;
-  if (may_hold_nul && tl > 0) {
-    if (const void* nul = std::memchr(text, '\0', static_cast<std::size_t>(tl)))
-      tl = static_cast<int>(static_cast<const char*>(nul) - text);
-  }
+  if (may_hold_nul) tl = nul_offset(text, tl);
   copy_bytes(row + TEXT_AT, text, static_cast<std::size_t>(tl));
   const int end = close_quote(row, TEXT_AT + tl);
   // Blanks only where the last text reached further.
@@ -164,9 +165,10 @@ void ItemMonitor::show(Context& ctx) {
   for (int ip = 0; ip < rows_; ++ip) {
     const ItemText& it = ctx.rec.item[ip];
     Row& r = row_[ip];
-    if (it.out < 0 || it.outlen < 0 || it.outlen > 999) {
+    if (it.out < 0 || it.outlen < 0 || it.outlen > 999 || it.out + it.outlen > ITEM_BUF_SIZE) {
       // A row that depends on the definition alone stays as it is; a length
-      // of four digits moves the text's opening quote: both are rare.
+      // of four digits moves the text's opening quote: both are rare (and a
+      // text never passes the buffer's end).
       if (it.out >= 0 || r.mode != Mode::definition) {
         char tmp[128];
         build_item_row(ctx, ip, tmp);
@@ -175,14 +177,7 @@ void ItemMonitor::show(Context& ctx) {
       }
       continue;
     }
-    // The text may reach the buffer's end, never past it.
-    int n = it.outlen;
-    const int most = ITEM_BUF_SIZE - it.out;
-    set_text(r, ip, ctx.rec.item_buf + it.out, n < most ? n : most, may_hold_nul);
-    if (n > most) {
-      put_3d(block_ + r.at + 32, n);
-      r.shown_len = n;
-    }
+    set_text(r, ip, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul);
   }
   write(ctx.con);
 }

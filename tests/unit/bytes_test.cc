@@ -50,5 +50,27 @@ TEST(TrimBlanks, AgreesWithAByteLoop) {
   }
 }
 
+// The NUL and line feed searches against byte loops, at every offset of
+// words of NULs, line feeds and near misses (0x01, 0x0B, 0x80, 0xFF).
+TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', '\x01', '\x0b', '\x80', '\xff', '\x09', '\0', '\n'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(std::uniform_int_distribution<std::size_t>(0, 40)(rng), 'a');
+    const int rare = std::uniform_int_distribution<int>(0, 2)(rng);
+    for (char& c : s) {
+      const int k = std::uniform_int_distribution<int>(0, 7)(rng);
+      c = k >= 6 && rare != 0 ? alphabet[k] : alphabet[k % 6];
+    }
+    const int n = static_cast<int>(s.size());
+    int nul = 0;
+    while (nul < n && s[static_cast<std::size_t>(nul)] != '\0') ++nul;
+    bool either = false;
+    for (char c : s) either = either || c == '\0' || c == '\n';
+    ASSERT_EQ(nul_offset(s.data(), n), nul);
+    ASSERT_EQ(holds_nul_or_lf(s.data(), n), either);
+  }
+}
+
 }  // namespace
 }  // namespace lumo
