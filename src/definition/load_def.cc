@@ -14,7 +14,7 @@ Status read_def_line(Context& ctx, bool& got) {
   got = n > 0;
   if (n >= 0) return Status::ok;
   // A read that a stop cut short is no fault of the file; the run ends.
-  if (!stop_requested) report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_READ, ctx.run.def_path);
+  if (!stop_requested) report(ctx, msg::HDR_DEF, msg::MSG_DEF_READ, Name{ctx.run.def_path});
   return Status::failed;
 }
 
@@ -78,7 +78,7 @@ Status load_def(Context& ctx) {
   Letters letters;
 
   if (!ctx.def_fp.is_open() && !ctx.def_fp.open(ctx.fs, ctx.run.def_path)) {
-    report_name(ctx, msg::HDR_DEF, msg::MSG_DEF_NOT_FOUND, ctx.run.def_path);
+    report(ctx, msg::HDR_DEF, msg::MSG_DEF_NOT_FOUND, Name{ctx.run.def_path});
     return Status::failed;
   }
   ctx.def_id = ctx.def_fp.id();

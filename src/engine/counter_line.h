@@ -13,8 +13,11 @@ namespace lumo {
 
 class CounterLine {
  public:
-  // prefix and suffix stand around "Read:%5d ][ Write:%5d ][ Error:%5d".
-  CounterLine(const char* prefix, const char* suffix) : prefix_(prefix), suffix_(suffix) {
+  // prefix and suffix (kept as copies) stand around
+  // "Read:%5d ][ Write:%5d ][ Error:%5d".
+  CounterLine(const char* prefix, const char* suffix) {
+    keep(prefix_, sizeof prefix_, prefix);
+    keep(suffix_, sizeof suffix_, suffix);
     rebuild();
   }
 
@@ -26,6 +29,14 @@ class CounterLine {
   }
 
  private:
+  // s, as much as fits, into dst (cap bytes), with its NUL.
+  static void keep(char* dst, std::size_t cap, const char* s) {
+    std::size_t n = std::strlen(s);
+    if (n > cap - 1) n = cap - 1;
+    std::memcpy(dst, s, n);
+    dst[n] = '\0';
+  }
+
   void set(int i, int64_t v) {
     if (v == val_[i]) return;
     if (v == val_[i] + 1 && v > 0 && increment(i)) {
@@ -86,8 +97,8 @@ class CounterLine {
     add(suffix_);
   }
 
-  const char* prefix_;
-  const char* suffix_;
+  char prefix_[48] = {};
+  char suffix_[24] = {};
   char buf_[160];
   int len_ = 0;
   int start_[3] = {};

@@ -7,8 +7,8 @@
 #include "engine/engine.h"
 #include "floor/messages.h"
 #include "floor/report.h"
+#include "platform/ansi.h"
 #include "platform/signals.h"
-#include "screen/ansi.h"
 #include "screen/monitor.h"
 
 namespace lumo {
@@ -51,7 +51,7 @@ class UnitLabels {
       for (int pad = n; pad < width; ++pad) *w++ = ' ';
       add(digits, n);
     };
-    add("\033[22;51H", 8);
+    w += locate_text(w, 22, 51);
     add(label, static_cast<int>(std::strlen(label)));
     if (index >= 0) {
       add_int(index, 2);
@@ -74,16 +74,14 @@ void count_written(Context& ctx, Counts& n) {
 }
 
 void fatal_write(Context& ctx) {
-  locate(ctx.con, 24, 1);
-  report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, ctx.run.out_path);
+  report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, Name{ctx.run.out_path}, At::fault_row);
 }
 
 // A unit that cannot be read whole; a read that a stop cut short is no
 // fault of the file and is not reported.
 Status unreadable(Context& ctx) {
   if (stop_requested) return Status::failed;
-  locate(ctx.con, 24, 1);
-  report_name(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, ctx.run.txt_path);
+  report(ctx, msg::HDR_INPUT, msg::MSG_TXT_READ, Name{ctx.run.txt_path}, At::fault_row);
   return Status::failed;
 }
 
@@ -202,8 +200,11 @@ Status convert(Context& ctx) {
   if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
   // With the screen on, the counts stand on row 22 in cyan; with it off, the
   // line is rewritten in place at the saved cursor position.
-  CounterLine counter = ctx.run.show_screen ? CounterLine("\033[36m\033[22;1H   [ ", " ]\033[37m")
-                                            : CounterLine("\033[uLUMO [ ", " ]");
+  CounterLine counter =
+      ctx.run.show_screen
+          ? CounterLine(AnsiText().color(CYAN).locate(22, 1).text("   [ ").c_str(),
+                        AnsiText().text(" ]").color(WHITE).c_str())
+          : CounterLine(AnsiText().text(ANSI_RESTORE).text("LUMO [ ").c_str(), " ]");
   const ConvDef& def = ctx.def;
   const UnitLabels labels(def);
   const DirectPlan direct(ctx);
@@ -219,8 +220,9 @@ Status convert(Context& ctx) {
 
   for (;;) {
     if (stop_requested) {
-      // Interrupted: the run ends here as after a fatal error.
-      locate(con, 24, 1);
+      // Interrupted: the run ends here as after a fatal error, on the fault
+      // row but with no message.
+      locate(con, FAULT_ROW, 1);
       result = Status::failed;
       break;
     }

@@ -7,7 +7,6 @@
 #include "floor/messages.h"
 #include "floor/report.h"
 #include "platform/bytes.h"
-#include "screen/ansi.h"
 
 namespace lumo {
 
@@ -33,9 +32,7 @@ void dump(Context& ctx, const char* text) {
 }
 
 void input_edit_report(Context& ctx, int ip) {
-  locate(ctx.con, 24, 1);
-  ctx.con.puts(msg::HDR_INPUT_EDIT);
-  ctx.con.puts(msg::MSG_INPUT_EDIT);
+  report(ctx, msg::HDR_INPUT_EDIT, msg::MSG_INPUT_EDIT, {}, At::fault_row);
   // The length of the line as read, its line feed included; a DAM record is
   // read as its lrl bytes and the line feed stored after them.
   const int64_t buf = ctx.def.sw.dam ? ctx.def.sw.lrl + 1 : ctx.line_len;
@@ -73,9 +70,7 @@ Status cut_to_term(Context& ctx, int ip, int limit) {
 
 void overflow_report(Context& ctx, int ip) {
   RecordState& rec = ctx.rec;
-  locate(ctx.con, 24, 1);
-  ctx.con.puts(msg::HDR_OUTPUT_EDIT);
-  ctx.con.puts(msg::MSG_OVERFLOW);
+  report(ctx, msg::HDR_OUTPUT_EDIT, msg::MSG_OVERFLOW, {}, At::fault_row);
   rec.item_buf[ITEM_BUF_SIZE] = '\0';
   debug_line(ctx, ip, static_cast<int64_t>(std::strlen(rec.item_buf)), rec.ibp,
              ctx.rec.item[ip].outlen);

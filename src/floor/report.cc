@@ -1,31 +1,31 @@
-// Printing a fault: the header, then the message with its arguments.
+// Printing a fault: at its row, the header, then the message with its
+// argument.
 #include "floor/report.h"
 
-#include <cstdarg>
 #include <cstring>
+
+#include "platform/ansi.h"
 
 namespace lumo {
 
-void report(Context& ctx, const char* header, const char* fmt, ...) {
-  ctx.con.puts(header);
-  // The text may hold a NUL byte (a "%c" of 0): it is written whole.
-  va_list ap;
-  va_start(ap, fmt);
-  ctx.con.vprintf(fmt, ap);
-  va_end(ap);
-}
-
-void report_name(Context& ctx, const char* header, const char* fmt, const char* name) {
+void report(Context& ctx, const char* header, const char* message, MessageArg arg, At at) {
   Console& con = ctx.con;
+  if (at == At::fault_row) locate(con, FAULT_ROW, 1);
   con.puts(header);
-  const char* at = std::strstr(fmt, "%s");
-  if (at == nullptr) {
-    con.puts(fmt);
+  const char* p = message;
+  while ((p = std::strchr(p, '%')) != nullptr && p[1] != 's' && p[1] != 'c') ++p;
+  if (p == nullptr) {
+    con.puts(message);
     return;
   }
-  con.write(fmt, static_cast<std::size_t>(at - fmt));
-  con.puts_raw(name);
-  con.puts(at + 2);
+  con.write(message, static_cast<std::size_t>(p - message));
+  if (arg.is_char_)
+    con.write(&arg.c_, 1);
+  else if (arg.raw_)
+    con.puts_raw(arg.text_);
+  else
+    con.puts(arg.text_);
+  con.puts(p + 2);
 }
 
 }  // namespace lumo

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ansi.h"
 #include "platform/sjis_table.h"
 
 namespace lumo {
@@ -124,9 +125,9 @@ void Console::write_raw(const char* p, std::size_t n) {
 
 void Console::cursor_hidden(bool hidden) {
   if (utf8_)
-    puts(hidden ? "\033[?25l" : "\033[?25h");
+    puts(hidden ? TERMINAL_CURSOR_HIDE : TERMINAL_CURSOR_SHOW);
   else
-    puts(hidden ? "\033[>5h" : "\033[>5l");
+    puts(hidden ? ANSI_CURSOR_HIDE : ANSI_CURSOR_SHOW);
 }
 
 void Console::puts(const char* s) { write(s, std::strlen(s)); }

@@ -2,7 +2,7 @@
 #include "screen/banner.h"
 
 #include "floor/messages.h"
-#include "screen/ansi.h"
+#include "platform/ansi.h"
 
 namespace lumo {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "platform/ansi.h"
 #include "platform/bytes.h"
-#include "screen/ansi.h"
 
 namespace lumo {
 
@@ -104,12 +104,8 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
   if (rows_ < 0) rows_ = 0;
   char* w = block_;
   for (int ip = 0; ip < rows_; ++ip) {
-    // "\033[%d;%dH" with ip + 10 and 3, then the row.
-    static constexpr char locs[ROWS][8] = {"\033[10;3H", "\033[11;3H", "\033[12;3H", "\033[13;3H",
-                                           "\033[14;3H", "\033[15;3H", "\033[16;3H", "\033[17;3H",
-                                           "\033[18;3H", "\033[19;3H", "\033[20;3H"};
-    std::memcpy(w, locs[ip], 7);
-    w += 7;
+    // The cursor to row ip + 10, column 3, then the row.
+    w += locate_text(w, ip + 10, 3);
     Row& r = row_[ip];
     r.at = static_cast<int>(w - block_);
     // The row of an item never cut, as build_item_row lays it out.

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "floor/messages.h"
-#include "screen/ansi.h"
+#include "platform/ansi.h"
 #include "screen/banner.h"
 
 namespace lumo {

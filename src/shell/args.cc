@@ -6,7 +6,7 @@
 
 #include "floor/messages.h"
 #include "floor/report.h"
-#include "screen/ansi.h"
+#include "platform/ansi.h"
 #include "screen/banner.h"
 
 namespace lumo {
@@ -36,7 +36,7 @@ Status add_ext(Context& ctx, char* field, const char* name, const char* ext, boo
     result_len = replace ? keep + std::strlen(ext) : len;
     // A name with a '.' must fit the field as well, before and after.
     if (len > PATH_FIELD - 1 || result_len > PATH_FIELD - 1) {
-      report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
+      report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, Name{name});
       return Status::failed;
     }
     std::memcpy(field, name, len + 1);
@@ -44,7 +44,7 @@ Status add_ext(Context& ctx, char* field, const char* name, const char* ext, boo
     return Status::ok;
   }
   if (len > 21) {
-    report_name(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, name);
+    report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, Name{name});
     return Status::failed;
   }
   std::memcpy(field, name, len);
@@ -66,12 +66,12 @@ Status parse_args(Context& ctx, int argc, char** argv) {
         run.show_screen = 0;
       } else if (c == 'D') {
         if (arg[2] != '=' || arg[3] == '\0') {
-          report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, arg);
+          report(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, Name{arg});
           return Status::failed;
         }
         if (add_ext(ctx, run.def_path, arg + 3, "lmd", false) != Status::ok) return Status::failed;
       } else {
-        report_name(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, arg);
+        report(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, Name{arg});
         return Status::failed;
       }
       continue;
@@ -83,7 +83,7 @@ Status parse_args(Context& ctx, int argc, char** argv) {
     } else if (names == 2) {
       if (add_ext(ctx, run.out_path, arg, "q8", false) != Status::ok) return Status::failed;
     } else {
-      report_name(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, arg);
+      report(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, Name{arg});
       return Status::failed;
     }
   }

@@ -6,11 +6,11 @@
 #include "engine/engine.h"
 #include "floor/messages.h"
 #include "floor/report.h"
+#include "platform/ansi.h"
 #include "platform/console_sink.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
-#include "screen/ansi.h"
 #include "screen/screen.h"
 #include "shell/args.h"
 
@@ -23,7 +23,7 @@ namespace {
 Status open_and_convert(Context& ctx) {
   RunSettings& run = ctx.run;
   if (!ctx.txt_fp.open(ctx.fs, run.txt_path)) {
-    report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, run.txt_path);
+    report(ctx, msg::HDR_BARE, msg::MSG_TXT_NOT_FOUND, Name{run.txt_path});
     return Status::failed;
   }
   if (ctx.def.sw.dam) {
@@ -31,14 +31,14 @@ Status open_and_convert(Context& ctx) {
     const int64_t size = ctx.dam_fp.size();
     run.fsiz = size > 0 ? size / ctx.def.sw.lrl : 0;
     if (run.fsiz == 0) {
-      report_name(ctx, msg::HDR_BARE, msg::MSG_TXT_NO_DATA, run.txt_path);
+      report(ctx, msg::HDR_BARE, msg::MSG_TXT_NO_DATA, Name{run.txt_path});
       return Status::failed;
     }
   }
   // Emptying the Q8 file must never empty an input.
   const FileId out_id = ctx.fs.identity(run.out_path);
   if (out_id.same(ctx.txt_fp.id()) || out_id.same(ctx.def_id)) {
-    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, run.out_path);
+    report(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, Name{run.out_path});
     return Status::failed;
   }
   // Held under a lock from here to the end of the run; another run on the
@@ -47,17 +47,17 @@ Status open_and_convert(Context& ctx) {
     case ExclusiveOpen::ok: break;
     case ExclusiveOpen::cannot_open:
     case ExclusiveOpen::held:
-      report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, run.out_path);
+      report(ctx, msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, Name{run.out_path});
       return Status::failed;
     case ExclusiveOpen::cannot_empty:
-      report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, run.out_path);
+      report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, Name{run.out_path});
       return Status::failed;
   }
   ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
   Status status = convert(ctx);
   if (!ctx.out_fp.close() && status == Status::ok) {
-    report_name(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, run.out_path);
+    report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, Name{run.out_path});
     status = Status::failed;
   }
   return status;
