@@ -5,7 +5,8 @@
 // anything is committed.
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/direct.h"
+
 #include "engine/format_edit.h"
 #include "platform/bytes.h"
 #include "screen/monitor.h"
@@ -34,6 +35,10 @@ DirectPlan::DirectPlan(const Context& ctx) {
     if (k < 0 || k >= 26) return;
     if (k < wic) field_item[k] = ip;
   }
+  for (int ip = 0; ip < items; ++ip) {
+    const ItemDef& it = def.item_def[ip];
+    if (it.kind == ITEM_FORM) form[ip] = compile_form(it.form);
+  }
   // The fields must come in the order of their items.
   int last_ip = -1;
   int last_field = -1;
@@ -49,10 +54,10 @@ DirectPlan::DirectPlan(const Context& ctx) {
     st.trim = mode == 1 || (mode == 2 && it.form[0] == '\0');
     int n = 0;
     for (int e = last_field + 1; e < k; ++e) {
-      std::memcpy(st.lead + n, "\"\",", 3);
+      std::memcpy(lead[ip] + n, "\"\",", 3);
       n += 3;
     }
-    st.lead[n++] = '"';
+    lead[ip][n++] = '"';
     st.lead_len = static_cast<uint8_t>(n);
     if (it.kind == ITEM_FIXED)
       bound += it.len > 0 ? it.len : 0;
@@ -103,10 +108,15 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
     } else if (it.kind == ITEM_FORM) {
       if (ITEM_BUF_SIZE - ibp < FORM_ROOM) return false;
       char* const dst = st.field >= 0 ? at : scratch;
-      const Edited e = edit_format(it.form, it.len, text, RoomyText{dst});
-      if (e.end != EditEnd::done) return false;
+      const FormPlan& fp = plan.form[ip];
+      if (fp.usable) {
+        n = run_form(fp, text, it.len, dst);
+      } else {
+        const Edited e = edit_format(it.form, it.len, text, RoomyText{dst});
+        if (e.end != EditEnd::done) return false;
+        n = e.length;
+      }
       text = dst;
-      n = e.length;
       pos += it.len;
     } else {
       const int found = term_end(ctx, it, pos, term_limit);
@@ -120,7 +130,7 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       monitor->stage(ip, text, n, dam);
     }
     if (st.field < 0) continue;
-    copy_bytes(w, st.lead, st.lead_len);
+    copy_bytes(w, plan.lead[ip], st.lead_len);
     if (st.trim) {
       const char* p = text;
       trim_blanks(p, n);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/counter_line.h"
+#include "engine/direct.h"
 #include "engine/engine.h"
 #include "floor/messages.h"
 #include "floor/report.h"

@@ -58,34 +58,6 @@ Fate run_cases(Context& ctx);
 // Whether the item text t (tlen bytes) satisfies the condition op v.
 bool case_holds(const char* t, int tlen, uint8_t op, const char* v);
 
-// The straight way of a plain single-line record: its items are cut and
-// edited into the Q8 line itself, with no record state in between. Made
-// once for a definition; usable only where it gives the very bytes of the
-// ordinary way (no CASEs, fields filled in item order).
-struct DirectPlan {
-  explicit DirectPlan(const Context& ctx);
-  bool usable = false;
-  struct Step {
-    int8_t field = -1;     // the field the item fills, -1 for none
-    bool trim = false;     // its blanks are taken off
-    uint8_t lead_len = 0;  // bytes of lead
-    char lead[80] = {};    // the empty fields before it and the opening quote
-  };
-  Step step[MAX_ITEMS];
-  int items = 0;
-  int wic = 0;
-  int bound = 0;  // most bytes of a line but for terminator items
-  bool term_written = false;
-  int tail_len = 0;  // the empty fields after the last item's
-  char tail[80] = {};
-};
-
-// Writes the current unit as a Q8 line the straight way. False, with
-// nothing changed, when the unit needs the ordinary way: a cut past its
-// end, a failing edit, an item buffer that would overflow, a line that
-// would not fit the writer's buffer, a field holding a NUL or line feed.
-bool write_direct(Context& ctx, const DirectPlan& plan);
-
 // Runs the edit commands, shows and writes one Q8 line, clears the record.
 Fate write_record(Context& ctx);
 

@@ -1,0 +1,135 @@
+// A format compiled once, at the start of a conversion, into runs: a run of
+// "n" or "z", a literal, an "x" or a "$". Where the cut bytes under a run of
+// "n" or "z" are all digits, the run is edited eight bytes at a step;
+// elsewhere byte by byte, by the same table as the format editor. Formats
+// with a binary conversion ("b", "u") are left to the format editor.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/format_edit.h"
+#include "floor/conv_def.h"
+#include "platform/bytes.h"
+
+namespace lumo {
+
+struct FormPlan {
+  enum Op : uint8_t { n_run, z_run, literal, x, skip };
+  struct Run {
+    Op op;
+    uint8_t count;  // characters of a run of "n" or "z"
+    char c;         // the literal
+  };
+  bool usable = false;  // false: a binary format, for the format editor
+  uint8_t runs = 0;
+  Run run[TEXT_MAX];
+};
+
+inline FormPlan compile_form(const char* form) {
+  FormPlan p;
+  for (const char* f = form; *f != '\0'; ++f) {
+    const char fc = *f;
+    if (fc == 'b' || fc == 'u' || p.runs >= TEXT_MAX) return FormPlan{};
+    const FormPlan::Op op = fc == 'n'   ? FormPlan::n_run
+                            : fc == 'z' ? FormPlan::z_run
+                            : fc == 'x' ? FormPlan::x
+                            : fc == '$' ? FormPlan::skip
+                                        : FormPlan::literal;
+    if ((op == FormPlan::n_run || op == FormPlan::z_run) && p.runs > 0 &&
+        p.run[p.runs - 1].op == op) {
+      ++p.run[p.runs - 1].count;
+      continue;
+    }
+    p.run[p.runs++] = {op, 1, fc};
+  }
+  p.usable = true;
+  return p;
+}
+
+// FIRST_BYTES[k]: a word whose first k bytes in memory are 0xFF, the rest 0.
+alignas(8) inline constexpr unsigned char FIRST_BYTES[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xff, 0, 0, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
+
+// Whether all eight bytes of x are digits ("0" to "9"). Exact: a byte from
+// 0x80 up fails on its own high bit; below it no lane carries into another.
+inline bool all_digits(uint64_t x) {
+  constexpr uint64_t high = 0x8080808080808080ULL;
+  return ((x | (x + 0x4646464646464646ULL) | (x - 0x3030303030303030ULL)) & high) == 0;
+}
+
+// Edits the len cut bytes at src through the plan into dst, which has room
+// to spare (RoomyText's room); returns the text's length. Makes the very
+// bytes of edit_format on the plan's format. Reads up to 7 bytes past the
+// cut (a line or record buffer has them), never using them.
+inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
+  char* w = dst;
+  int j = 0;
+  unsigned seen = 0;  // digit_seen
+  for (int r = 0; r < p.runs; ++r) {
+    const FormPlan::Run run = p.run[r];
+    switch (run.op) {
+      case FormPlan::literal:
+        seen = 0;
+        *w++ = run.c;
+        break;
+      case FormPlan::x:
+        seen = 0;
+        if (j < len) *w++ = src[j++];
+        break;
+      case FormPlan::skip:
+        seen = 0;
+        ++j;
+        break;
+      default: {
+        const bool z = run.op == FormPlan::z_run;
+        int m = len - j;
+        if (m > run.count) m = run.count;
+        if (m <= 0) break;
+        if (m <= 8) {
+          // Eight bytes at a step: the cut bytes, those past the run taken
+          // as digits, all of them digits. Masks are read from memory, so
+          // their bytes stand where the text's do on either byte order.
+          uint64_t word, keep;
+          std::memcpy(&word, src + j, 8);
+          std::memcpy(&keep, FIRST_BYTES[m], 8);
+          word = (word & keep) | (0x3030303030303030ULL & ~keep);
+          if (all_digits(word)) {
+            int lead = 0;
+            if (z && !seen) {
+              const uint64_t zeros = word ^ 0x3030303030303030ULL;  // 0 where a "0" stands
+              lead = zeros == 0 ? m : zero_bytes_at_start(zeros);
+              if (lead > m) lead = m;
+              uint64_t blank;
+              std::memcpy(&blank, FIRST_BYTES[lead], 8);
+              word = (word & ~blank) | (0x2020202020202020ULL & blank);
+            }
+            std::memcpy(w, &word, 8);  // the room is there; m bytes are kept
+            if (lead < m || !z) seen = 1;
+            w += m;
+            j += m;
+            break;
+          }
+        }
+        for (const int end = j + m; j < end; ++j) {
+          const uint16_t e = DIGITS.t[2 * z + seen][static_cast<unsigned char>(src[j])];
+          *w = static_cast<char>(e);
+          w += (e >> 8) & 1;
+          seen = (e >> 9) & 1;
+        }
+        break;
+      }
+    }
+  }
+  return static_cast<int>(w - dst);
+}
+
+}  // namespace lumo
