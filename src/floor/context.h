@@ -55,7 +55,9 @@ struct Context : LineState {
 
   Console& con;
   RunSettings run;
-  // The loaded definition: read-only while converting.
+  // The loaded definition, read-only for all but its reader. A hot loop
+  // takes it once into a local reference: the loop's byte stores could
+  // alias this one, which would be loaded again after each.
   const ConvDef& def = loaded_;
   RecordState rec;
   int line_len = 0;  // bytes of the current line as read, up to its NUL
