@@ -52,6 +52,8 @@ DirectPlan::DirectPlan(const Context& ctx) {
     st.field = static_cast<int8_t>(k);
     const uint8_t mode = def.sw.spc_mode;
     st.trim = mode == 1 || (mode == 2 && it.form[0] == '\0');
+    // Formats make digits, blanks and their own characters, but for "x".
+    st.raw = it.kind != ITEM_FORM || std::strchr(it.form, 'x') != nullptr;
     int n = 0;
     for (int e = last_field + 1; e < k; ++e) {
       std::memcpy(lead[ip] + n, "\"\",", 3);
@@ -130,7 +132,10 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       monitor->stage(ip, text, n, dam);
     }
     if (st.field < 0) continue;
-    copy_bytes(w, plan.lead[ip], st.lead_len);
+    if (st.lead_len == 1)
+      *w = '"';
+    else
+      copy_bytes(w, plan.lead[ip], st.lead_len);
     if (st.trim) {
       const char* p = text;
       trim_blanks(p, n);
@@ -141,7 +146,7 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
     else if (text != at)  // the edit's text, trimmed in place
       std::memmove(at, text, static_cast<std::size_t>(n));
     // A field with a NUL or a line feed is the ordinary writer's.
-    if (dam && holds_nul_or_lf(at, n)) return false;
+    if (dam && st.raw && holds_nul_or_lf(at, n)) return false;
     w = at + n;
     *w++ = '"';
     *w++ = ',';

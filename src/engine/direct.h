@@ -18,6 +18,7 @@ struct DirectPlan {
   struct Step {
     int8_t field = -1;     // the field the item fills, -1 for none
     bool trim = false;     // its blanks are taken off
+    bool raw = false;      // its text may hold any byte of the unit
     uint8_t lead_len = 0;  // bytes of its lead
   };
   Step step[MAX_ITEMS];

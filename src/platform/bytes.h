@@ -102,17 +102,22 @@ inline int nul_offset(const char* p, int n) {
   return i;
 }
 
-// Whether the n bytes at p hold a NUL or a line feed; a word at a step.
+// Whether the n bytes at p hold a NUL or a line feed; a word at a step, the
+// last word ending with the bytes.
 inline bool holds_nul_or_lf(const char* p, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, p + i, 8);
-    if (word_has_zero(x) || word_has_zero(x ^ 0x0a0a0a0a0a0a0a0aULL)) return true;
+  constexpr uint64_t lfs = 0x0a0a0a0a0a0a0a0aULL;
+  if (n < 8) {
+    for (int i = 0; i < n; ++i)
+      if (p[i] == '\0' || p[i] == '\n') return true;
+    return false;
   }
-  for (; i < n; ++i)
-    if (p[i] == '\0' || p[i] == '\n') return true;
-  return false;
+  uint64_t x;
+  for (int i = 0; i + 8 < n; i += 8) {
+    std::memcpy(&x, p + i, 8);
+    if (word_has_zero(x) || word_has_zero(x ^ lfs)) return true;
+  }
+  std::memcpy(&x, p + n - 8, 8);
+  return word_has_zero(x) || word_has_zero(x ^ lfs);
 }
 
 }  // namespace lumo

@@ -141,66 +141,66 @@ void Console::vprintf(const char* fmt, va_list ap) {
   write(tmp, len);
 }
 
+namespace {
+
+// The hundred pairs of digits, "00" to "99".
+constexpr char PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* put_pair(char* p, uint32_t v) {  // v below 100, two digits
+  std::memcpy(p, PAIRS + 2 * v, 2);
+  return p + 2;
+}
+char* put_lead(char* p, uint32_t v) {  // v below 100, no leading zero
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  return put_pair(p, v);
+}
+char* put_4(char* p, uint32_t v) {  // v below 10^4, four digits
+  return put_pair(put_pair(p, v / 100), v % 100);
+}
+char* put_8(char* p, uint32_t v) {  // v below 10^8, eight digits
+  return put_4(put_4(p, v / 10000), v % 10000);
+}
+
+// A number below 2^32: its leading one or two digits, then the rest in
+// pairs, with one division by a power of ten for each size.
+char* put_u32(char* p, uint32_t u) {
+  if (u < 100) return put_lead(p, u);
+  if (u < 10000) return put_pair(put_lead(p, u / 100), u % 100);
+  if (u < 1000000) return put_4(put_lead(p, u / 10000), u % 10000);
+  if (u < 100000000) {
+    const uint32_t rest = u % 1000000;
+    return put_4(put_pair(put_lead(p, u / 1000000), rest / 10000), rest % 10000);
+  }
+  return put_8(put_lead(p, u / 100000000), u % 100000000);
+}
+
+}  // namespace
+
 int format_int(char* p, int64_t v) {
-  // Two digits a step from a table of the hundred pairs, written from the
-  // end of the number backwards.
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  int len = 0;
+  char* w = p;
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) {
-    p[len++] = '-';
+    *w++ = '-';
     u = 0 - u;
   }
-  // The number of digits from the number of bits: 1233 / 4096 is just
-  // above log10(2), and one comparison with a power of ten settles it.
-  static constexpr uint64_t powers[20] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL,
-                                          1000000000000000000ULL,
-                                          10000000000000000000ULL};
-  const int bits = 64 - __builtin_clzll(u | 1);
-  const int guess = (bits * 1233) >> 12;
-  const int digits = guess + (u >= powers[guess] ? 1 : 0) + (u == 0 ? 1 : 0);
-  char* e = p + len + digits;
-  while (u > 0xffffffffu) {
-    const auto r = static_cast<unsigned>(u % 100);
-    u /= 100;
-    e -= 2;
-    std::memcpy(e, pairs + 2 * r, 2);
-  }
-  auto w = static_cast<uint32_t>(u);  // the rest in 32-bit steps
-  while (w >= 100) {
-    const uint32_t r = w % 100;
-    w /= 100;
-    e -= 2;
-    std::memcpy(e, pairs + 2 * r, 2);
-  }
-  u = w;
-  if (u >= 10) {
-    e -= 2;
-    std::memcpy(e, pairs + 2 * u, 2);
+  if (u <= 0xffffffffu) return static_cast<int>(put_u32(w, static_cast<uint32_t>(u)) - p);
+  // Above 2^32: the digits above the last eight (and above the last
+  // sixteen, past 10^16), then eight at a time.
+  const uint64_t top = u / 100000000;
+  if (top < 100000000) {
+    w = put_u32(w, static_cast<uint32_t>(top));
   } else {
-    *--e = static_cast<char>('0' + u);
+    w = put_u32(w, static_cast<uint32_t>(top / 100000000));
+    w = put_8(w, static_cast<uint32_t>(top % 100000000));
   }
-  return len + digits;
+  w = put_8(w, static_cast<uint32_t>(u % 100000000));
+  return static_cast<int>(w - p);
 }
 
 void Console::put_int(int64_t v, int width) {

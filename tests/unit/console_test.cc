@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #include "capture_console.h"
@@ -92,8 +93,20 @@ TEST(FormatInt, Cases) {
     const int n = format_int(buf, c.v);
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.want);
   }
-  // Where the number of digits changes: every power of ten, one below it,
-  // and their negatives, against the C library.
+  // Random numbers of every size, and where the number of digits changes:
+  // every power of ten, one below it, and their negatives, against the C
+  // library.
+  std::mt19937_64 rng(3);
+  for (int round = 0; round < 100000; ++round) {
+    const int64_t v = static_cast<int64_t>(rng() >> (rng() % 64));
+    for (const int64_t x : {v, -v}) {
+      char buf[24];
+      char want[32];
+      const int n = format_int(buf, x);
+      std::snprintf(want, sizeof want, "%lld", static_cast<long long>(x));
+      ASSERT_EQ(std::string(buf, static_cast<std::size_t>(n)), want);
+    }
+  }
   for (int64_t p = 1; p > 0; p = p <= INT64_MAX / 10 ? p * 10 : -1) {
     for (const int64_t v : {p - 1, p, p + 1, -p, -(p - 1)}) {
       char buf[24];
