@@ -15,7 +15,7 @@ lumo_install() {  # lumo_install PACKAGE...
   fi
 }
 
-lumo_need() {  # lumo_need [tests|fuzz|aarch64|s390x]...
+lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x]...
   local missing=() what
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
@@ -28,6 +28,12 @@ lumo_need() {  # lumo_need [tests|fuzz|aarch64|s390x]...
         # The fault tests inject failing system calls with it.
         command -v strace >/dev/null 2>&1 || missing+=(strace)
         command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
+        # the terminal emulator that renders the screen tests' output
+        command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
+        [ -f /usr/include/vterm.h ] || missing+=(libvterm-dev)
+        ;;
+      bench)
+        command -v tmux >/dev/null 2>&1 || missing+=(tmux)
         ;;
       fuzz)
         command -v clang++ >/dev/null 2>&1 || missing+=(clang)

@@ -11,6 +11,7 @@
 #include "platform/ansi.h"
 #include "platform/signals.h"
 #include "screen/monitor.h"
+#include "screen/screen.h"
 
 namespace lumo {
 
@@ -36,7 +37,11 @@ class UnitLabels {
     lay(MAX_SELECTORS, "[ 1Line ED ", -1, sels > 0 ? def.rec_sel[0].min_len : 0);
   }
   // The label of selector s, or with MAX_SELECTORS that of the single-line type.
-  void show(Console& con, int s) const { con.write(text_[s], static_cast<std::size_t>(len_[s])); }
+  void show(Console& con, int s) const {
+    con.region_begin(REGION_LABEL);
+    con.write(text_[s], static_cast<std::size_t>(len_[s]));
+    con.region_end();
+  }
 
  private:
   void lay(int s, const char* label, int index, int32_t min_len) {
@@ -190,6 +195,27 @@ Status handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const Di
   return Status::ok;
 }
 
+// After an interrupt: on a terminal, which may have dropped the output it
+// held, the whole screen once more; then how many records the Q8 file holds.
+void report_interrupt(Context& ctx, int64_t written) {
+  Console& con = ctx.con;
+  if (con.terminal()) {
+    con.puts(ANSI_CANCEL);
+    if (ctx.run.show_screen) draw_screen(ctx);
+    con.redraw_regions();
+  }
+  if (!ctx.out_fp.flush()) {
+    fatal_write(ctx);
+    return;
+  }
+  // Into a pipe that nobody read, the stop dropped the records that could
+  // not be handed over: the file holds the lines handed over before.
+  const int64_t held = ctx.out_fp.stopped() ? ctx.out_fp.lines_out() : written;
+  locate(con, FAULT_ROW, 1);
+  con.puts(msg::HDR_BARE);
+  con.put_ints(msg::MSG_INTERRUPTED, held, 0);
+}
+
 }  // namespace
 
 Status convert(Context& ctx) {
@@ -204,8 +230,9 @@ Status convert(Context& ctx) {
   CounterLine counter =
       ctx.run.show_screen
           ? CounterLine(AnsiText().color(CYAN).locate(22, 1).text("   [ ").c_str(),
-                        AnsiText().text(" ]").color(WHITE).c_str())
+                        AnsiText().text(" ]").color(WHITE, con).c_str())
           : CounterLine(AnsiText().text(ANSI_RESTORE).text("LUMO [ ").c_str(), " ]");
+  bool interrupted = false;
   const ConvDef& def = ctx.def;
   const UnitLabels labels(def);
   const DirectPlan direct(ctx);
@@ -221,14 +248,13 @@ Status convert(Context& ctx) {
 
   for (;;) {
     if (stop_requested) {
-      // Interrupted: the run ends here as after a fatal error, on the fault
-      // row but with no message.
-      locate(con, FAULT_ROW, 1);
+      // Interrupted: the run ends here as after a fatal error.
+      interrupted = true;
       result = Status::failed;
       break;
     }
     // A watched screen shows what it has before the tool waits for input.
-    if (con.interactive() && !def.sw.dam && ctx.txt_fp.drained()) con.flush();
+    if (con.terminal() && !def.sw.dam && ctx.txt_fp.would_wait()) con.flush();
     ++n.read;
     bool got;
     const Status read = read_unit(ctx, n.read, got);
@@ -242,7 +268,9 @@ Status convert(Context& ctx) {
       break;
     }
     if (st.rel_line > 0) ++st.rel_line;
+    con.region_begin(REGION_COUNTER);
     counter.show(con, n.read, n.write, n.error);
+    con.region_end();
     ctx.scan_pos = 0;
     result =
         def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels, direct);
@@ -253,6 +281,7 @@ Status convert(Context& ctx) {
     if (result != Status::ok) break;
   }
 
+  if (interrupted) report_interrupt(ctx, n.write);
   if (result == Status::ok && def.sw.multi && st.record_pending && st.record_valid)
     count_written(ctx, n);
   if (result == Status::ok && !ctx.out_fp.flush()) {

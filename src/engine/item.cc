@@ -27,7 +27,7 @@ void debug_line(Context& ctx, int ip, int64_t buf, int64_t ibp, int64_t len) {
 
 void dump(Context& ctx, const char* text) {
   ctx.con.puts(">>");
-  ctx.con.puts(text);
+  ctx.con.write_data_line(text, std::strlen(text));
   ctx.con.put('\n');
 }
 

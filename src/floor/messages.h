@@ -145,6 +145,8 @@ inline constexpr char MSG_SEEK[] = "  \x82\xa0\x82\xe8\x82\xe1\x81" "A\x83V\x81[
 inline constexpr char MSG_OVERFLOW[] = "\t\x82\xa0\x82\xe8\x82\xe1\x82\xe8\x82\xe1\x81" "A\x8e\xb8\x94s\x82\xb5\x82\xc4\x82\xb5\x82\xe0\x82\xa4\x82\xbd\x81" "A\x8a\xac\x94" "E\x82\xe2\x82\xc5\x81" "B\n";
 // "\tありゃりゃ、失敗してしもうた、すんまへん。\n"
 inline constexpr char MSG_INPUT_EDIT[] = "\t\x82\xa0\x82\xe8\x82\xe1\x82\xe8\x82\xe1\x81" "A\x8e\xb8\x94s\x82\xb5\x82\xc4\x82\xb5\x82\xe0\x82\xa4\x82\xbd\x81" "A\x82\xb7\x82\xf1\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
+// "\t途中で止めましたで。Ｑ８には %d 件入ってまっせ。\n"
+inline constexpr char MSG_INTERRUPTED[] = "\t\x93r\x92\x86\x82\xc5\x8e~\x82\xdf\x82\xdc\x82\xb5\x82\xbd\x82\xc5\x81" "B\x82p\x82W\x82\xc9\x82\xcd %d \x8c\x8f\x93\xfc\x82\xc1\x82\xc4\x82\xdc\x82\xc1\x82\xb9\x81" "B\n";
 // "\a【ＬＵＭＯ】 終わったでぇ。"
 inline constexpr char END_1[] = "\x07\x81y\x82k\x82t\x82l\x82n\x81z \x8fI\x82\xed\x82\xc1\x82\xbd\x82\xc5\x82\xa5\x81" "B";
 // "変換したんは %d 件、でけへんかったんは %d 件や。\n"
@@ -235,6 +237,7 @@ inline constexpr Entry ALL[] = {
     {"MSG_SEEK", "  ありゃ、シークエラーでんがな。", MSG_SEEK, sizeof MSG_SEEK - 1},
     {"MSG_OVERFLOW", "\tありゃりゃ、失敗してしもうた、堪忍やで。\n", MSG_OVERFLOW, sizeof MSG_OVERFLOW - 1},
     {"MSG_INPUT_EDIT", "\tありゃりゃ、失敗してしもうた、すんまへん。\n", MSG_INPUT_EDIT, sizeof MSG_INPUT_EDIT - 1},
+    {"MSG_INTERRUPTED", "\t途中で止めましたで。Ｑ８には %d 件入ってまっせ。\n", MSG_INTERRUPTED, sizeof MSG_INTERRUPTED - 1},
     {"END_1", "\a【ＬＵＭＯ】 終わったでぇ。", END_1, sizeof END_1 - 1},
     {"END_2", "変換したんは %d 件、でけへんかったんは %d 件や。\n", END_2, sizeof END_2 - 1},
     {"END_3", "\t\tまた、使こうておくれやっしゃ。ほな、さいなら。\n", END_3, sizeof END_3 - 1},

@@ -19,12 +19,14 @@ void report(Context& ctx, const char* header, const char* message, MessageArg ar
     return;
   }
   con.write(message, static_cast<std::size_t>(p - message));
+  // The argument comes from the data: a line or a byte that is echoed (a
+  // line feed that ends the line stays one), or a name.
   if (arg.is_char_)
-    con.write(&arg.c_, 1);
+    con.write_data(&arg.c_, 1);
   else if (arg.raw_)
     con.puts_raw(arg.text_);
   else
-    con.puts(arg.text_);
+    con.write_data_line(arg.text_, std::strlen(arg.text_));
   con.puts(p + 2);
 }
 

@@ -23,6 +23,8 @@ struct Name {
 
 // The one argument a message may take: a text for its "%s" (Shift JIS like
 // the message, such as a definition line), a Name, or a byte for its "%c".
+// All three come from the data: on a terminal their control bytes show as
+// replacements (Console::write_data).
 class MessageArg {
  public:
   MessageArg() = default;

@@ -19,6 +19,17 @@ inline constexpr char ANSI_CURSOR_HIDE[] = "\033[>5h";
 inline constexpr char ANSI_CURSOR_SHOW[] = "\033[>5l";
 inline constexpr char TERMINAL_CURSOR_HIDE[] = "\033[?25l";
 inline constexpr char TERMINAL_CURSOR_SHOW[] = "\033[?25h";
+// Only on a terminal:
+inline constexpr char ANSI_DEFAULT_FG[] = "\033[39m";  // the terminal's own foreground
+inline constexpr char ANSI_RESET[] = "\033[0m";        // every attribute back to normal
+// Cancels a sequence that the terminal may have been left in the middle of
+// when it dropped queued output at an interrupt.
+inline constexpr char ANSI_CANCEL[] = "\030";
+
+// The screen parts drawn anew for every unit (Console regions).
+inline constexpr int REGION_COUNTER = 0;    // the Read/Write/Error counter line
+inline constexpr int REGION_LABEL = 1;      // the edit label on row 22
+inline constexpr int REGION_ITEM_ROWS = 2;  // the monitor rows
 
 // Colours and their roles.
 inline constexpr int GREEN = 32;   // labels
@@ -40,7 +51,8 @@ inline int locate_text(char* p, int row, int col) {
 }
 
 // "\033[%dm" into p (at least 24 bytes): the colour of the text that
-// follows. Returns its length.
+// follows. Returns its length. White is the terminal's own foreground on a
+// translated terminal (Console::default_white).
 inline int color_text(char* p, int c) {
   int n = 0;
   p[n++] = '\033';
@@ -56,6 +68,10 @@ inline void locate(Console& con, int row, int col) {
 }
 
 inline void color(Console& con, int c) {
+  if (c == WHITE && con.default_white()) {
+    con.puts(ANSI_DEFAULT_FG);
+    return;
+  }
   char t[24];
   con.write(t, static_cast<std::size_t>(color_text(t, c)));
 }
@@ -71,6 +87,11 @@ class AnsiText {
   AnsiText& color(int c) {
     n_ += color_text(t_ + n_, c);
     return *this;
+  }
+  // The colour as color(con, c) writes it on con.
+  AnsiText& color(int c, const Console& con) {
+    if (c == WHITE && con.default_white()) return text(ANSI_DEFAULT_FG);
+    return color(c);
   }
   // The whole text stays well below 80 bytes.
   AnsiText& text(const char* s) {

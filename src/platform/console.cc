@@ -2,13 +2,13 @@
 // generated table: the same on every system) and its number formatting.
 #include "platform/console.h"
 
-#include "platform/signals.h"
-
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/ansi.h"
+#include "platform/signals.h"
 #include "platform/sjis_table.h"
 
 namespace lumo {
@@ -18,6 +18,8 @@ namespace {
 constexpr char REPLACEMENT[] = "\xef\xbf\xbd";  // U+FFFD
 
 bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 // The default frame characters, each two columns wide on the console they
 // were made for: two box-drawing characters (or one and a blank) keep the
@@ -80,7 +82,7 @@ void Console::append(const char* p, std::size_t n) {
   len_ += n;
 }
 
-void Console::translate(const char* p, std::size_t n) {
+void Console::translate(const char* p, std::size_t n, Kind kind) {
   const SjisTable& table = sjis_table();
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(p[i]);
@@ -99,11 +101,15 @@ void Console::translate(const char* p, std::size_t n) {
       }
       append(REPLACEMENT, 3);
       // A byte that cannot end the pair starts afresh.
-      if (c < 0x40) --i;
+      if (c < 0x40 || c == 0x7f) --i;
       continue;
     }
     if (c < 0x80) {
-      if (len_ == sizeof buf_) flush();
+      if ((kind == DATA && is_control(c)) || (kind == REPLAY && c == 0x7f)) {
+        append(REPLACEMENT, 3);
+        continue;
+      }
+      if (len_ == sizeof buf_) flush_buffer();
       buf_[len_++] = static_cast<char>(c);
     } else if (is_lead(c)) {
       lead_ = c;
@@ -115,12 +121,116 @@ void Console::translate(const char* p, std::size_t n) {
   }
 }
 
-void Console::write_raw(const char* p, std::size_t n) {
-  if (lead_ >= 0) {
+void Console::emit(const char* p, std::size_t n, Kind kind) {
+  if (utf8_ && kind != RAW) {
+    translate(p, n, kind);
+    return;
+  }
+  if (lead_ >= 0) {  // raw bytes after half a character
     lead_ = -1;
     append(REPLACEMENT, 3);
   }
-  append(p, n);
+  if (kind == OWN || !terminal_) {
+    append(p, n);
+    return;
+  }
+  // Data on a terminal: every control byte (a marked one when drawn again)
+  // becomes the replacement.
+  const char* repl = utf8_ ? REPLACEMENT : "?";
+  const std::size_t repl_len = utf8_ ? 3 : 1;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (kind == REPLAY ? c != 0x7f : !is_control(c)) continue;
+    append(p + from, i - from);
+    append(repl, repl_len);
+    from = i + 1;
+  }
+  append(p + from, n - from);
+}
+
+void Console::write_slow(const char* p, std::size_t n, Kind kind) {
+  if (region_ >= 0) {
+    Region& r = regions_[region_];
+    const std::size_t room = REGION_BYTES - r.len;
+    if (n > room) n = room;
+    char* w = r.bytes + r.len;
+    std::memcpy(w, p, n);
+    if (kind != OWN)
+      for (std::size_t i = 0; i < n; ++i)
+        if (is_control(static_cast<unsigned char>(w[i]))) w[i] = '\x7f';
+    r.len = static_cast<uint16_t>(r.len + n);
+    return;
+  }
+  if (dirty_ != 0) draw_regions();
+  emit(p, n, kind);
+}
+
+void Console::write_data_line(const char* p, std::size_t n) {
+  if (n > 0 && p[n - 1] == '\n') {
+    write_data(p, n - 1);
+    write("\n", 1);
+    return;
+  }
+  write_data(p, n);
+}
+
+namespace {
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// At most about 30 pictures a second.
+constexpr int64_t FRAME_NS = 33'000'000;
+// The clock is read after this many region writes.
+constexpr int CLOCK_EVERY = 16;
+
+}  // namespace
+
+void Console::begin_capture(int slot) {
+  if (slot < 0 || slot >= REGIONS) return;
+  region_ = slot;
+  regions_[slot].len = 0;
+}
+
+void Console::end_capture() {
+  Region& r = regions_[region_];
+  const int slot = region_;
+  region_ = -1;
+  r.used = true;
+  r.stamp = ++stamp_;
+  dirty_ |= 1u << slot;
+  if (++ends_ < CLOCK_EVERY) return;
+  ends_ = 0;
+  const int64_t now = now_ns();
+  if (now - last_draw_ns_ < FRAME_NS) return;
+  draw_regions();
+  flush_buffer();
+  last_draw_ns_ = now;
+}
+
+void Console::draw_regions() {
+  uint32_t todo = dirty_;
+  dirty_ = 0;
+  // Oldest change first, as they were written.
+  while (todo != 0) {
+    int first = -1;
+    for (uint32_t m = todo; m != 0; m &= m - 1) {
+      const int s = __builtin_ctz(m);
+      if (first < 0 || regions_[s].stamp < regions_[first].stamp) first = s;
+    }
+    todo &= ~(1u << first);
+    emit(regions_[first].bytes, regions_[first].len, REPLAY);
+  }
+}
+
+void Console::redraw_regions() {
+  for (int s = 0; s < REGIONS; ++s)
+    if (regions_[s].used) dirty_ |= 1u << s;
+  draw_regions();
 }
 
 void Console::cursor_hidden(bool hidden) {
@@ -226,7 +336,7 @@ void Console::put_ints(const char* fmt, int64_t a, int64_t b) {
 }
 
 void Console::spill(const char* p, std::size_t n) {
-  flush();
+  flush_buffer();
   if (n <= sizeof buf_) {
     std::memcpy(buf_, p, n);
     len_ = n;
@@ -236,6 +346,11 @@ void Console::spill(const char* p, std::size_t n) {
 }
 
 void Console::flush() {
+  if (dirty_ != 0) draw_regions();
+  flush_buffer();
+}
+
+void Console::flush_buffer() {
   const std::size_t n = len_;
   len_ = 0;
   send(buf_, n);

@@ -28,16 +28,28 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Translate Shift JIS text to UTF-8 from now on.
-  void set_utf8(bool on) { utf8_ = on; }
+  void set_utf8(bool on) {
+    utf8_ = on;
+    slow_ = utf8_ || terminal_;
+  }
   bool utf8() const { return utf8_; }
-  // A console that someone watches (a terminal) is flushed whenever the
-  // converter would wait for input.
-  void set_interactive(bool on) { interactive_ = on; }
-  bool interactive() const { return interactive_; }
+  // A console that someone watches (a terminal). It is flushed whenever the
+  // converter would wait for input; the screen parts that change with every
+  // unit (regions, below) are drawn at most about 30 times a second; and
+  // bytes that come from the data never reach it as control bytes.
+  void set_terminal(bool on) {
+    terminal_ = on;
+    slow_ = utf8_ || terminal_;
+  }
+  bool terminal() const { return terminal_; }
+  // On a translated terminal the colour the tool calls white is the
+  // terminal's own foreground, and the run ends with every attribute reset,
+  // so that text and prompt keep the user's colours on any background.
+  bool default_white() const { return terminal_ && utf8_; }
 
   void write(const char* p, std::size_t n) {
-    if (utf8_) {
-      translate(p, n);
+    if (slow_) {
+      write_slow(p, n, OWN);
       return;
     }
     if (n > sizeof buf_ - len_) {
@@ -49,15 +61,32 @@ class Console {
   }
   void puts(const char* s);
   void put(char c) {
-    if (utf8_) {
-      translate(&c, 1);
+    if (slow_) {
+      write_slow(&c, 1, OWN);
       return;
     }
-    if (len_ == sizeof buf_) flush();
+    if (len_ == sizeof buf_) flush_buffer();
     buf_[len_++] = c;
   }
-  // Bytes that are no Shift JIS text (file names): never translated.
-  void write_raw(const char* p, std::size_t n);
+  // Text that comes from the data (item texts, echoed lines). On a terminal
+  // its control bytes (0x00-0x1f, 0x7f) show as a visible replacement:
+  // U+FFFD when translating, '?' otherwise. Elsewhere it is written as is.
+  void write_data(const char* p, std::size_t n) {
+    if (slow_)
+      write_slow(p, n, DATA);
+    else
+      write(p, n);
+  }
+  // The same for an echoed line: a line feed that ends it stays one.
+  void write_data_line(const char* p, std::size_t n);
+  // Bytes that are no Shift JIS text (file names): never translated, and on
+  // a terminal shown without their control bytes, as data.
+  void write_raw(const char* p, std::size_t n) {
+    if (slow_)
+      write_slow(p, n, RAW);
+    else
+      write(p, n);
+  }
   void puts_raw(const char* s) { write_raw(s, std::strlen(s)); }
   // Hides or shows the cursor.
   void cursor_hidden(bool hidden);
@@ -68,24 +97,71 @@ class Console {
   void put_int(int64_t v, int width = 0);
   // Writes fmt with its first "%d" replaced by a and its second by b.
   void put_ints(const char* fmt, int64_t a, int64_t b);
-  // Writes what is buffered. A console that cannot be written (a closed
-  // standard output, a broken pipe) is only a display: its failures are
-  // dropped and the run goes on.
+
+  // Regions: the parts of the screen that are drawn anew for every unit (the
+  // counter line, the edit label, the monitor rows). Everything written
+  // between region_begin and region_end is the region's whole new content,
+  // and each write covers the screen cells of the write before. On a
+  // terminal only the latest content of each region is kept, and the
+  // changed regions are drawn at most about 30 times a second, in the order
+  // in which they changed, and always before anything else is written and
+  // at every flush: so the finished screen is the one that drawing every
+  // content would leave. Elsewhere the writes go out as they come.
+  static constexpr int REGIONS = 4;
+  static constexpr std::size_t REGION_BYTES = 1024;  // what one region holds
+  void region_begin(int slot) {
+    if (terminal_) begin_capture(slot);
+  }
+  void region_end() {
+    if (region_ >= 0) end_capture();
+  }
+  // Draws every region's latest content again, in the order in which they
+  // changed (after the terminal may have dropped queued output).
+  void redraw_regions();
+
+  // Writes what is buffered, after the regions that changed. A console that
+  // cannot be written (a closed standard output, a broken pipe) is only a
+  // display: its failures are dropped and the run goes on.
   void flush();
 
  private:
+  // What a piece of output is: the tool's own text, data (Shift JIS text
+  // from the files), raw data (never translated), or a region's content
+  // drawn again (its data's control bytes were marked with 0x7f).
+  enum Kind { OWN, DATA, RAW, REPLAY };
+  void write_slow(const char* p, std::size_t n, Kind kind);
+  void emit(const char* p, std::size_t n, Kind kind);
+  void begin_capture(int slot);
+  void end_capture();
+  void draw_regions();
   void spill(const char* p, std::size_t n);
+  // Writes what is buffered, and nothing else.
+  void flush_buffer();
   // Hands n bytes to the sink.
   void send(const char* p, std::size_t n);
   void append(const char* p, std::size_t n);
-  void translate(const char* p, std::size_t n);
+  void translate(const char* p, std::size_t n, Kind kind);
+
+  struct Region {
+    uint32_t stamp = 0;  // when it last changed
+    uint16_t len = 0;
+    bool used = false;
+    char bytes[REGION_BYTES];
+  };
 
   ConsoleSink& sink_;
   bool broken_ = false;
   bool utf8_ = false;
-  bool interactive_ = false;
-  int lead_ = -1;  // a Shift JIS lead byte waiting for its second byte
+  bool terminal_ = false;
+  bool slow_ = false;   // utf8_ or terminal_: every write takes write_slow
+  int lead_ = -1;       // a Shift JIS lead byte waiting for its second byte
+  int region_ = -1;     // the region being written, -1 for none
+  uint32_t dirty_ = 0;  // bit s: region s changed since it was last drawn
+  uint32_t stamp_ = 0;
+  int ends_ = 0;  // regions ended since the clock was last read
+  int64_t last_draw_ns_ = 0;
   std::size_t len_ = 0;
+  Region regions_[REGIONS];
   char buf_[1 << 16];
 };
 

@@ -63,6 +63,9 @@ class FileSystem {
   // end of the file), -1 on an error, READ_STOPPED when a stop request ended
   // a read that waited.
   virtual int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) = 0;
+  // Whether a read of h would now wait for data that its writer has not
+  // written yet (a pipe, a terminal); files in memory never wait.
+  virtual bool would_wait(FileHandle) { return false; }
   // The size of the file in bytes; -1 when it cannot be told.
   virtual int64_t size(FileHandle h) = 0;
   // Opens path for writing as the one writer of the run: made when missing,

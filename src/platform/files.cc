@@ -30,6 +30,10 @@ void TextReader::close() {
 
 // Moves the unread bytes to the front and reads more behind them; false when
 // nothing more came.
+bool TextReader::would_wait() const {
+  return pos_ == end_ && h_ != NO_FILE && !ended_ && fs_->would_wait(h_);
+}
+
 bool TextReader::fill() {
   if (ended_) return false;
   if (h_ == NO_FILE) {
@@ -132,6 +136,7 @@ int RecordReader::read_at(int64_t off, char* dst, int n) {
 bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
   close();
   failed_ = stopped_ = false;
+  lines_out_ = 0;
   len_ = 0;
   cap_ = sizeof buf_;
   FileHandle h = NO_FILE;
@@ -144,6 +149,7 @@ bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
 ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
   close();
   failed_ = stopped_ = false;
+  lines_out_ = 0;
   len_ = 0;
   FileHandle h = NO_FILE;
   std::size_t whole = 0;
@@ -184,8 +190,16 @@ bool TextWriter::flush() {
   if (n == 0 || failed_ || stopped_) return !failed_;
   // A write that a requested stop ended is no failure; nothing more goes
   // out after it, so the file keeps the whole records it has.
-  if (!fs_->write_all(h_, buf_, n)) (stop_requested ? stopped_ : failed_) = true;
-  return !failed_;
+  if (!fs_->write_all(h_, buf_, n)) {
+    (stop_requested ? stopped_ : failed_) = true;
+    return !failed_;
+  }
+  if (cap_ < sizeof buf_)  // a pipe, where a stop can drop what follows
+    for (const char* q = buf_; (q = static_cast<const char*>(std::memchr(
+                                    q, '\n', n - static_cast<std::size_t>(q - buf_)))) != nullptr;
+         ++q)
+      ++lines_out_;
+  return true;
 }
 
 bool TextWriter::close() {

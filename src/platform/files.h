@@ -27,6 +27,9 @@ class TextReader {
   FileHandle handle() const { return h_; }
   // True when the next line needs a read from the file.
   bool drained() const { return pos_ == end_; }
+  // True when the next line needs a read from the file that would wait for
+  // its data (a pipe or a terminal whose writer has not written it yet).
+  bool would_wait() const;
   void close();
 
   // Reads one line as fgets does: at most cap - 1 bytes, up to and including
@@ -112,6 +115,9 @@ class TextWriter {
   bool failed() const { return failed_; }
   // A requested stop ended a write that waited; what followed was dropped.
   bool stopped() const { return stopped_; }
+  // Into a pipe: the line ends handed over so far (the Q8 lines that a stop
+  // left in the file).
+  int64_t lines_out() const { return lines_out_; }
   bool flush();
   // Flushes and closes; true when every byte was written and the close went well.
   bool close();
@@ -121,6 +127,7 @@ class TextWriter {
   FileHandle h_ = NO_FILE;
   bool failed_ = false;
   bool stopped_ = false;
+  int64_t lines_out_ = 0;
   std::size_t len_ = 0;
   std::size_t cap_ = sizeof buf_;  // bytes gathered before they go out
   char buf_[1 << 16];

@@ -13,7 +13,9 @@ void open_missing_std_fds();
 bool stdout_is_terminal();
 
 // Chooses the console's encoding: LUMO_CONSOLE=sjis or utf-8 decides;
-// otherwise UTF-8 when standard output is a terminal whose locale uses it.
+// otherwise UTF-8 when standard output is a terminal whose locale uses it,
+// or whose locale is the plain C one (such terminals nearly all speak
+// UTF-8), or names UTF-8 without being installed.
 bool console_wants_utf8();
 
 }  // namespace lumo

@@ -96,7 +96,7 @@ void show_item(Context& ctx, int ip) {
   char row[128];
   build_item_row(ctx, ip, row);
   locate(ctx.con, ip + 10, 3);
-  ctx.con.write(row, ROW_LEN);
+  ctx.con.write_data(row, ROW_LEN);  // the item's text is data
 }
 
 ItemMonitor::ItemMonitor(const Context& ctx) {
@@ -176,6 +176,18 @@ void ItemMonitor::show(Context& ctx) {
     set_text(r, ip, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul);
   }
   write(ctx.con);
+}
+
+void ItemMonitor::write_region(Console& con) const {
+  con.region_begin(REGION_ITEM_ROWS);
+  for (int ip = 0; ip < rows_; ++ip) {
+    // The row's cursor sequence stands between the row before and the row.
+    const int from = ip == 0 ? 0 : row_[ip - 1].at + ROW_LEN;
+    const int at = row_[ip].at;
+    con.write(block_ + from, static_cast<std::size_t>(at - from));
+    con.write_data(block_ + at, ROW_LEN);
+  }
+  con.region_end();
 }
 
 }  // namespace lumo

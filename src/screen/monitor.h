@@ -32,9 +32,18 @@ class ItemMonitor {
   void stage(int ip, const char* text, int n, bool may_hold_nul) {
     if (ip < rows_) set_text(row_[ip], ip, text, n, may_hold_nul);
   }
-  void write(Console& con) const { con.write(block_, static_cast<std::size_t>(size_)); }
+  // On a terminal the rows are one region of the screen (Console), and the
+  // items' texts in them data.
+  void write(Console& con) const {
+    if (con.terminal()) {
+      write_region(con);
+      return;
+    }
+    con.write(block_, static_cast<std::size_t>(size_));
+  }
 
  private:
+  void write_region(Console& con) const;
   static constexpr int ROWS = 11;
   enum class Mode : uint8_t {
     definition,  // the row of an item never cut: the definition alone

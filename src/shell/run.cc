@@ -76,6 +76,7 @@ int run(Context& ctx, int argc, char** argv) {
     status = open_and_convert(ctx);
   }
   color(ctx.con, WHITE);
+  if (ctx.con.default_white()) ctx.con.puts(ANSI_RESET);
   ctx.con.cursor_hidden(false);
   ctx.def_fp.close();
   ctx.dam_fp.close();
@@ -90,7 +91,7 @@ int lumo_main(int argc, char** argv) {
   install_signal_handlers();
   static Console con(standard_output());
   con.set_utf8(console_wants_utf8());
-  con.set_interactive(stdout_is_terminal());
+  con.set_terminal(stdout_is_terminal());
   static Context ctx(con, native_file_system());
   return run(ctx, argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "floor/messages.h"
 #include "run_tool.h"
 
 namespace {
@@ -76,7 +77,10 @@ TEST_F(terminal, Utf8LocaleTranslatesTheScreen) {
   EXPECT_NE(shown.find("\"あ\""), std::string::npos);  // the monitor row of the item
   EXPECT_NE(shown.find("終わったでぇ"), std::string::npos);
   EXPECT_NE(shown.find("\033[?25l"), std::string::npos);
-  EXPECT_NE(shown.find("\033[37m\033[?25h"), std::string::npos);
+  // White is the terminal's own foreground, and the run ends with every
+  // attribute reset.
+  EXPECT_NE(shown.find("\033[39m\033[0m\033[?25h"), std::string::npos);
+  EXPECT_EQ(shown.find("\033[37m"), std::string::npos);
   EXPECT_EQ(shown.find("\033[>5"), std::string::npos);
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"\x82\xa0\"\r\n");  // the Q8 file keeps its bytes
 }
@@ -177,9 +181,14 @@ TEST_F(terminal, InterruptStopsBetweenUnits) {
   kill(r.pid, SIGINT);
   EXPECT_EQ(r.finish(), 1);
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
-  // The terminal turns each line feed into CR LF.
-  const std::string tail =
-      "\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H\r\n\033[37m\033[>5l";
+  // The counter line once more, then how many records the Q8 file holds
+  // (the terminal turns each line feed into CR LF).
+  std::string said = lumo::msg::MSG_INTERRUPTED;
+  said.replace(said.find("%d"), 2, "3");
+  said.replace(said.size() - 1, 1, "\r\n");
+  const std::string tail = "\030\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H" +
+                           std::string("\r\n") + (lumo::msg::HDR_BARE + 1) + said +
+                           "\r\n\033[37m\033[>5l";
   ASSERT_GE(r.shown.size(), tail.size());
   EXPECT_EQ(r.shown.substr(r.shown.size() - tail.size()), tail);
 }

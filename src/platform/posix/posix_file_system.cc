@@ -2,6 +2,7 @@
 // identity its device and inode.
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,10 @@ class PosixFileSystem final : public FileSystem {
     return ExclusiveOpen::ok;
   }
 
+  bool would_wait(FileHandle h) override {
+    struct pollfd p = {fd_of(h), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
   int64_t read(FileHandle h, char* dst, std::size_t n) override {
     for (;;) {
       const ssize_t r = ::read(fd_of(h), dst, n);

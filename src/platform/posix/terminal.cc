@@ -29,20 +29,50 @@ void open_missing_std_fds() {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+namespace {
+
+// The locale name that decides the character set, as the C library takes it.
+const char* ctype_locale_name() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return "";
+}
+
+// Whether a locale name such as "ja_JP.UTF-8" or "en_US.utf8@euro" names
+// UTF-8 as its character set.
+bool names_utf8(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  const char* cs = dot + 1;
+  const std::size_t n = std::strcspn(cs, "@");
+  return (n == 5 && strncasecmp(cs, "utf-8", 5) == 0) ||
+         (n == 4 && strncasecmp(cs, "utf8", 4) == 0);
+}
+
+}  // namespace
+
 bool console_wants_utf8() {
   const char* forced = std::getenv("LUMO_CONSOLE");
   if (forced != nullptr && *forced != '\0') {
     return strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0;
   }
   if (!::isatty(STDOUT_FILENO)) return false;
+  // The plain C locale says nothing about the terminal, and terminals
+  // nearly all speak UTF-8.
+  const char* name = ctype_locale_name();
+  if (*name == '\0' || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return true;
   // The locale's character set, looked at and then put back.
   const char* old = ::setlocale(LC_CTYPE, nullptr);
   std::string saved = old ? old : "C";
-  ::setlocale(LC_CTYPE, "");
+  const bool installed = ::setlocale(LC_CTYPE, "") != nullptr;
   const char* codeset = ::nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr &&
-                    (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  bool utf8 = codeset != nullptr &&
+              (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   ::setlocale(LC_CTYPE, saved.c_str());
+  // A locale that is not installed still tells its character set by name.
+  if (!installed) utf8 = names_utf8(name);
   return utf8;
 }
 

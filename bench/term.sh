@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The terminal row of the benchmark: lumo drawing into a real terminal
+# (tmux, 80 columns by 25 rows, UTF-8) beside the same run with standard
+# output to /dev/null. Two runs: 100,000 lines of the w1 workload with the
+# screen on, and 2,000,000 lines with -n.
+# Usage: bench/term.sh LUMO WORKDIR   (bench/run.sh calls it with its own)
+set -euo pipefail
+
+lumo=$1
+work=$2
+runs=${LUMO_BENCH_TERM_RUNS:-3}
+deadline=${LUMO_BENCH_TERM_DEADLINE:-300}  # seconds for one run in tmux
+
+die() { echo "bench: $*" >&2; exit 1; }
+note() { echo "bench: $*" >&2; }
+
+command -v tmux >/dev/null 2>&1 || die "tmux is needed for the terminal row"
+cd "$work"
+[ -f w1.txt ] && [ -f w1.lmd ] || die "no w1 workload in $work"
+
+# The inputs: the first 100,000 lines of w1, and w1 repeated to 2,000,000.
+if [ ! -f term-100k.txt ]; then
+  head -n 100000 w1.txt > term-100k.txt
+fi
+if [ ! -f term-2m.txt ]; then
+  : > term-2m.tmp
+  while [ "$(wc -l < term-2m.tmp)" -lt 2000000 ]; do
+    cat w1.txt >> term-2m.tmp
+  done
+  head -n 2000000 term-2m.tmp > term-2m.txt
+  rm -f term-2m.tmp
+fi
+
+sock=lumo-bench-$$
+conf=$work/term-tmux.conf
+printf 'set -g status off\nset -g default-size 80x25\n' > "$conf"
+tmux -L "$sock" -f "$conf" new-session -d -s bench -x 80 -y 25 -e LANG=C.UTF-8 \
+  "sleep 100000" || die "tmux would not start"
+trap 'tmux -L "$sock" kill-server >/dev/null 2>&1 || true' EXIT
+
+now() { date +%s.%N; }
+# median of the numbers on standard input
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# in_tmux ARGS...: one run of lumo in the tmux pane; prints its wall time.
+cat > term-run.sh <<EOF
+s=\$(date +%s.%N)
+"$lumo" "\$@"
+e=\$(date +%s.%N)
+echo "\$s \$e" > term.time.part && mv term.time.part term.time
+exec sleep 100000
+EOF
+in_tmux() {
+  rm -f term.time
+  tmux -L "$sock" respawn-pane -k -t bench -c "$work" bash term-run.sh "$@" ||
+    die "tmux would not run lumo"
+  local waited=0
+  while [ ! -f term.time ]; do
+    sleep 0.2
+    waited=$((waited + 1))
+    [ "$waited" -lt $((deadline * 5)) ] || die "lumo did not end in tmux within ${deadline}s"
+  done
+  awk '{ printf "%.3f\n", $2 - $1 }' term.time
+}
+
+# at_null ARGS...: one run with standard output to /dev/null.
+at_null() {
+  local s e
+  s=$(now)
+  "$lumo" "$@" > /dev/null || true
+  e=$(now)
+  awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f\n", e - s }'
+}
+
+term_rows=()
+for spec in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8" \
+            "2,000,000 lines, -n|-n -d=w1.lmd term-2m.txt term.q8"; do
+  what=${spec%%|*}
+  args=${spec#*|}
+  note "terminal row: $what ($runs runs in tmux, $runs to /dev/null)"
+  t_term=$(for _ in $(seq "$runs"); do in_tmux $args; done | median)
+  # shellcheck disable=SC2086
+  t_null=$(for _ in $(seq "$runs"); do at_null $args; done | median)
+  term_rows+=("$(awk -v w="$what" -v t="$t_term" -v n="$t_null" 'BEGIN {
+    r = t / n; printf "%-26s %9.2f %9.2f %7.2f  %s\n", w, t, n, r, (r <= 1.3 ? "yes" : "no") }')")
+done
+rm -f term.q8 term.time term-run.sh
+
+echo
+echo "in tmux (80x25, UTF-8) and to /dev/null, median of $runs runs, seconds; target: tmux <= 1.3 x /dev/null"
+printf '%-26s %9s %9s %7s  %s\n' "run" "tmux" "/dev/null" "ratio" "met"
+for r in "${term_rows[@]}"; do printf '%s\n' "$r"; done

@@ -1,0 +1,253 @@
+// The finished screen on a real terminal, rendered cell for cell: a run on a
+// pseudo-terminal (where the screen parts are drawn at most about 30 times a
+// second) must end showing what the whole unthrottled byte stream of the
+// same run shows; data never drives the terminal; and an interrupt leaves an
+// intact screen with a word on what the Q8 file holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "floor/messages.h"
+#include "run_tool.h"
+#include "screen_render.h"
+
+namespace {
+
+using lumo_test::as_terminal_gets;
+using lumo_test::read_file;
+using lumo_test::render;
+using lumo_test::run_on_terminal;
+using lumo_test::Screen;
+using lumo_test::write_file;
+
+constexpr double DEADLINE_S = 120;
+
+// Lines "<n padded to 7><name> <city>" in Shift JIS, CR LF ended.
+std::string numbered_lines(int count) {
+  static const char* const names[] = {"\x93\x63\x92\x86 \x91\xbe\x98\x59", "Smith John",
+                                      "\x8d\xb2\x93\xa1 \x88\xea\x98\x59", "\xb6\xc0\xb6\xc5"};
+  static const char* const cities[] = {"Tokyo", "Osaka", "Kobe"};
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%07d", i);
+    std::string name = names[i % 4];
+    name.resize(12, ' ');
+    out += std::string(num) + name + cities[i % 3] + "\r\n";
+  }
+  return out;
+}
+
+constexpr char NUMBERED_DEF[] =
+    "WIC: 3\r\nSPL: +\r\nRECDEF\r\nRC:!\r\na: 0, 7, nnnnnnn\r\nb: 0, 12\r\nc: 0,\"\"\r\nENDREC\r\n";
+
+struct ScreenCase {
+  const char* name;
+  const char* def;
+  std::string data;
+  std::vector<std::string> args;
+  bool large;  // so many units that the terminal must get far fewer bytes
+};
+
+std::vector<ScreenCase> screen_cases() {
+  return {
+      {"screen_on", NUMBERED_DEF, numbered_lines(5), {"data"}, false},
+      {"screen_off", NUMBERED_DEF, numbered_lines(5), {"-n", "data"}, false},
+      {"definition_error", "WIC: 3\r\nWIC: 27\r\nRECDEF\r\n", "x\r\n", {"data"}, false},
+      // The second line is too short for its items: the input edit report.
+      {"input_edit_report",
+       "WIC: 2\r\nRECDEF\r\nRC:!\r\na: 0, 4\r\nb: 0, 4\r\nENDREC\r\n",
+       "abcdefgh\r\nabcdef\r\nabcdefgh\r\n",
+       {"data"},
+       false},
+      {"multi_line",
+       "WIC: 3\r\nRECDEF\r\nRC: 1, \"H\"\r\na: 1, 4\r\nRD: 2\r\nb: 0, 5\r\nRC: 1, \"D\"\r\n"
+       "c: 1, 3\r\nENDREC\r\n",
+       "H0001\r\nnote1\r\nD11\r\nD12\r\nH0002\r\nnote2\r\nD21\r\nH0003\r\nno\r\n",
+       {"data"},
+       false},
+      {"many_units", NUMBERED_DEF, numbered_lines(30000), {"data"}, true},
+      {"many_units_n", NUMBERED_DEF, numbered_lines(60000), {"-n", "data"}, true},
+  };
+}
+
+class terminal_screen_base : public lumo_test::ToolRun {
+ protected:
+  // The whole stream of the run with standard output to a file, translated
+  // as for a UTF-8 terminal, and as the terminal would get it.
+  std::string unthrottled(const std::vector<std::string>& args) {
+    setenv("LUMO_CONSOLE", "utf-8", 1);
+    const lumo_test::RunResult r = run(args);
+    unsetenv("LUMO_CONSOLE");
+    std::string bytes = as_terminal_gets(r.out);
+    // On a terminal, white is the terminal's own foreground (on purpose).
+    for (std::size_t at = 0; (at = bytes.find("\033[37m", at)) != std::string::npos; at += 5)
+      bytes[at + 3] = '9';
+    status_ = r.status;
+    return bytes;
+  }
+  int status_ = -1;
+};
+
+class terminal_screen : public terminal_screen_base,
+                        public ::testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(terminal_screen, FinishedScreenIsTheWholeStreamsScreen) {
+  const ScreenCase& c = GetParam();
+  write_file(dir_ / "def.lmd", c.def);
+  write_file(dir_ / "data.txt", c.data);
+  const std::string whole = unthrottled(c.args);
+  const std::string whole_q8 = read_file(dir_ / "data.q8");
+  const int whole_status = status_;
+
+  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S);
+  ASSERT_FALSE(tty.timed_out);
+  EXPECT_EQ(tty.status, whole_status);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), whole_q8);
+  const Screen want = render(whole);
+  const Screen got = render(tty.shown);
+  EXPECT_EQ(got.difference(want), "");
+  if (c.large) {
+    // Only some of the states were drawn.
+    EXPECT_LT(tty.shown.size() * 10, whole.size()) << tty.shown.size() << " of " << whole.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(runs, terminal_screen, ::testing::ValuesIn(screen_cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Where the data's control bytes reach the screen, and what shows there on
+// a terminal; through a file the bytes stay as they are.
+struct DataCase {
+  const char* name;
+  std::string def;
+  std::string data;
+  std::vector<std::string> args;
+  std::string raw;    // the bytes that must come through a file unchanged
+  std::string shown;  // what the terminal must show instead (a row's text)
+};
+
+constexpr char ITEM_DEF[] = "WIC: 1\r\nRECDEF\r\nRC:!\r\na: 0, 12\r\nENDREC\r\n";
+const std::string TITLE_LINE = "\033]0;PWNED\a";
+
+std::vector<DataCase> data_cases() {
+  return {
+      {"title_in_item",
+       ITEM_DEF,
+       "ab" + TITLE_LINE + "cdefghi\r\n",
+       {"data"},
+       "\"ab" + TITLE_LINE + "\"",
+       "\"ab\xef\xbf\xbd]0;PWNED\xef\xbf\xbd\""},
+      {"tab_and_cr_in_item",
+       ITEM_DEF,
+       "ab\tcd\refghij\r\n",
+       {"data"},
+       "\"ab\tcd\refghij\"",
+       "\"ab\xef\xbf\xbd"
+       "cd\xef\xbf\xbd"
+       "efghij\""},
+      {"title_in_echoed_line",
+       "WIC: 1\r\nRECDEF\r\nRC:!\r\nq" + std::string("\033]0;PWNED\a") + "\r\nENDREC\r\n",
+       "x\r\n",
+       {"data"},
+       ">>q" + TITLE_LINE + "\n",
+       ">>q\xef\xbf\xbd]0;PWNED\xef\xbf\xbd"},
+      {"tab_and_cr_in_file_name",
+       ITEM_DEF,
+       "abcdefghijklmnopqrstu\r\n",
+       {"a\tb\rc"},
+       "a\tb\rc.txt",
+       "Txt:a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"
+       "c.txt"},
+  };
+}
+
+class terminal_data : public lumo_test::ToolRun, public ::testing::WithParamInterface<DataCase> {};
+
+TEST_P(terminal_data, ControlBytesShowAsReplacementsOnlyOnATerminal) {
+  const DataCase& c = GetParam();
+  write_file(dir_ / "def.lmd", c.def);
+  const std::string txt = c.args.back() + ".txt";
+  write_file(dir_ / txt, c.data);
+  const lumo_test::RunResult piped = run(c.args);
+  EXPECT_NE(piped.out.find(c.raw), std::string::npos) << piped.out;
+
+  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S);
+  ASSERT_FALSE(tty.timed_out);
+  EXPECT_EQ(tty.status, piped.status);
+  const Screen got = render(tty.shown);
+  EXPECT_FALSE(got.title_set);
+  EXPECT_EQ(tty.shown.find("\033]"), std::string::npos);
+  const std::string text = got.all_text();
+  EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(runs, terminal_data, ::testing::ValuesIn(data_cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The readable text of a message of the catalogue.
+std::string readable(const char* name) {
+  for (const auto& e : lumo::msg::ALL)
+    if (std::string(e.name) == name) return e.utf8;
+  return "";
+}
+
+// Ctrl-C typed on the terminal during a large conversion: the terminal
+// driver drops the output it holds and the tool is interrupted between two
+// units. The screen must end as the unthrottled stream of a run over just the
+// records written shows it, followed by the word on the Q8 file.
+struct InterruptCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* end_marker;  // where the end of a run that ran through begins
+};
+
+class terminal_interrupt : public terminal_screen_base,
+                           public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(terminal_interrupt, CtrlCLeavesTheScreenIntactAndSaysWhatTheQ8FileHolds) {
+  const InterruptCase& c = GetParam();
+  write_file(dir_ / "def.lmd", NUMBERED_DEF);
+  write_file(dir_ / "data.txt", numbered_lines(1000000));
+  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S,
+                                   [](int master, const std::string& shown) {
+                                     if (shown.find("Read:") == std::string::npos) return true;
+                                     return write(master, "\003", 1) != 1;  // Ctrl-C, once
+                                   });
+  ASSERT_FALSE(tty.timed_out);
+  EXPECT_EQ(tty.status, 1);
+  const std::string q8 = read_file(dir_ / "data.q8");
+  const int records = static_cast<int>(std::count(q8.begin(), q8.end(), '\n'));
+  ASSERT_GT(records, 0);
+  ASSERT_LT(records, 1000000);
+
+  // The same run over exactly those records, unthrottled, up to its end.
+  write_file(dir_ / "data.txt", numbered_lines(records));
+  std::string whole = unthrottled(c.args);
+  EXPECT_EQ(read_file(dir_ / "data.q8"), q8);  // whole records, the right ones
+  const std::size_t end = whole.rfind(as_terminal_gets(c.end_marker));
+  ASSERT_NE(end, std::string::npos);
+  whole.resize(end);
+  std::string said = readable("MSG_INTERRUPTED");
+  said.replace(said.find("%d"), 2, std::to_string(records));
+  whole +=
+      as_terminal_gets("\033[24;1H" + readable("HDR_BARE") + said + "\n\033[39m\033[0m\033[?25h");
+
+  const Screen got = render(tty.shown);
+  EXPECT_EQ(got.difference(render(whole)), "");
+  std::string word = said.substr(1, said.size() - 2);  // without the tab and the line feed
+  EXPECT_NE(got.all_text().find(word), std::string::npos) << got.all_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    runs, terminal_interrupt,
+    ::testing::Values(InterruptCase{"screen_on", {"data"}, "\033[22;1H\033[0K"},
+                      InterruptCase{"screen_off", {"-n", "data"}, "\n\033[39m"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
