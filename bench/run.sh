@@ -2,7 +2,8 @@
 # Times lumo on four generated workloads beside the I/O floor, in three
 # modes (-n to /dev/null, -n through a pipe, the screen on to /dev/null),
 # checks that every Q8 output is the same from run to run, counts the
-# instructions per record on a slice, then runs the micro-benchmarks.
+# instructions per record on a slice, times the terminal row (bench/term.sh:
+# lumo drawing into tmux), then runs the micro-benchmarks.
 # Usage: bench/run.sh   (see bench/README.md for the knobs)
 set -euo pipefail
 
@@ -13,6 +14,7 @@ mib=${LUMO_BENCH_MIB:-32}
 micro=${LUMO_BENCH_MICRO:-1}
 before=${LUMO_BENCH_BEFORE:-}
 count=${LUMO_BENCH_CALLGRIND:-1}
+term=${LUMO_BENCH_TERM:-1}
 
 die() { echo "bench: $*" >&2; exit 1; }
 note() { echo "bench: $*" >&2; }
@@ -50,6 +52,19 @@ make_work() {
 work=$build/work-$mib
 make_work "$work" "$mib"
 cd "$work"
+
+# term_rows: the terminal row, for the new build and the one before.
+term_rows() {
+  # shellcheck source=../scripts/prereqs.sh
+  . "$root/scripts/prereqs.sh"
+  lumo_need bench
+  "$root/bench/term.sh" "$lumo" "$work"
+  if [ -n "$before" ]; then "$root/bench/term.sh" "$before" "$work" before; fi
+}
+if [ "$term" = only ]; then
+  term_rows
+  exit 0
+fi
 
 # timeit's line "median=S best=S maxrss_kib=K runs=..." -> "S S K"
 parse() { sed -E 's/^median=([^ ]+) best=([^ ]+) maxrss_kib=([^ ]+) .*/\1 \2 \3/'; }
@@ -218,6 +233,8 @@ if [ "$count" != 0 ]; then
     cd "$work"
   fi
 fi
+
+[ "$term" = 0 ] || term_rows
 
 if [ "$micro" != 0 ]; then
   echo

@@ -3,11 +3,12 @@
 # (tmux, 80 columns by 25 rows, UTF-8) beside the same run with standard
 # output to /dev/null. Two runs: 100,000 lines of the w1 workload with the
 # screen on, and 2,000,000 lines with -n.
-# Usage: bench/term.sh LUMO WORKDIR   (bench/run.sh calls it with its own)
+# Usage: bench/term.sh LUMO WORKDIR [LABEL]   (bench/run.sh calls it)
 set -euo pipefail
 
 lumo=$1
 work=$2
+label=${3:-}
 runs=${LUMO_BENCH_TERM_RUNS:-3}
 deadline=${LUMO_BENCH_TERM_DEADLINE:-300}  # seconds for one run in tmux
 
@@ -87,6 +88,6 @@ done
 rm -f term.q8 term.time term-run.sh
 
 echo
-echo "in tmux (80x25, UTF-8) and to /dev/null, median of $runs runs, seconds; target: tmux <= 1.3 x /dev/null"
+echo "${label:+$label: }in tmux (80x25, UTF-8) and to /dev/null, median of $runs runs, seconds; target: tmux <= 1.3 x /dev/null"
 printf '%-26s %9s %9s %7s  %s\n' "run" "tmux" "/dev/null" "ratio" "met"
 for r in "${term_rows[@]}"; do printf '%s\n' "$r"; done

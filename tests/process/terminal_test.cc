@@ -183,9 +183,9 @@ TEST_F(terminal, InterruptStopsBetweenUnits) {
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
   // The counter line once more, then how many records the Q8 file holds
   // (the terminal turns each line feed into CR LF).
-  std::string said = lumo::msg::MSG_INTERRUPTED;
-  said.replace(said.find("%d"), 2, "3");
-  said.replace(said.size() - 1, 1, "\r\n");
+  const std::string msg = lumo::msg::MSG_INTERRUPTED;
+  const std::size_t d = msg.find("%d");
+  const std::string said = msg.substr(0, d) + "3" + msg.substr(d + 2, msg.size() - d - 3) + "\r\n";
   const std::string tail = "\030\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H" +
                            std::string("\r\n") + (lumo::msg::HDR_BARE + 1) + said +
                            "\r\n\033[37m\033[>5l";

@@ -98,9 +98,12 @@ namespace detail {
 
 inline std::string color_name(const VTermScreen* screen, VTermColor col, bool fg) {
   if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&col) : VTERM_COLOR_IS_DEFAULT_BG(&col)) return "default";
-  if (VTERM_COLOR_IS_INDEXED(&col)) return "i" + std::to_string(col.indexed.idx);
-  vterm_screen_convert_color_to_rgb(screen, &col);
   char buf[16];
+  if (VTERM_COLOR_IS_INDEXED(&col)) {
+    std::snprintf(buf, sizeof buf, "i%d", col.indexed.idx);
+    return buf;
+  }
+  vterm_screen_convert_color_to_rgb(screen, &col);
   std::snprintf(buf, sizeof buf, "#%02x%02x%02x", col.rgb.red, col.rgb.green, col.rgb.blue);
   return buf;
 }

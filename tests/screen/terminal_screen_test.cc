@@ -233,8 +233,9 @@ TEST_P(terminal_interrupt, CtrlCLeavesTheScreenIntactAndSaysWhatTheQ8FileHolds) 
   const std::size_t end = whole.rfind(as_terminal_gets(c.end_marker));
   ASSERT_NE(end, std::string::npos);
   whole.resize(end);
-  std::string said = readable("MSG_INTERRUPTED");
-  said.replace(said.find("%d"), 2, std::to_string(records));
+  const std::string msg = readable("MSG_INTERRUPTED");
+  const std::size_t d = msg.find("%d");
+  const std::string said = msg.substr(0, d) + std::to_string(records) + msg.substr(d + 2);
   whole +=
       as_terminal_gets("\033[24;1H" + readable("HDR_BARE") + said + "\n\033[39m\033[0m\033[?25h");
 
