@@ -123,7 +123,7 @@ void Console::translate(const char* p, std::size_t n, Kind kind) {
 
 void Console::emit(const char* p, std::size_t n, Kind kind) {
   if (utf8_ && kind != RAW) {
-    translate(p, n, kind);
+    translate(p, n, terminal_ ? kind : OWN);  // off a terminal data is text as any
     return;
   }
   if (lead_ >= 0) {  // raw bytes after half a character

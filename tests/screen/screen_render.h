@@ -185,13 +185,14 @@ inline double seconds_now() {
 }
 
 // Runs the built lumo with args in dir on a pseudo-terminal of 80 by 25
-// with a UTF-8 locale (and env on top), reading what it shows until it ends.
+// with a UTF-8 locale (and env on top; a null value unsets the variable),
+// reading what it shows until it ends.
 // `during` is called with the master side and what has been shown so far
 // after every read, until it returns false. Gives up (and kills the tool)
 // after deadline_s seconds.
 inline TerminalRun run_on_terminal(
     const std::string& dir, const std::vector<std::string>& args,
-    const std::vector<std::pair<std::string, std::string>>& env, double deadline_s,
+    const std::vector<std::pair<std::string, const char*>>& env, double deadline_s,
     const std::function<bool(int, const std::string&)>& during = nullptr) {
   TerminalRun result;
   int master = -1;
@@ -206,7 +207,12 @@ inline TerminalRun run_on_terminal(
     unsetenv("LC_CTYPE");
     unsetenv("LUMO_CONSOLE");
     setenv("LANG", "C.UTF-8", 1);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    for (const auto& [k, v] : env) {
+      if (v != nullptr)
+        setenv(k.c_str(), v, 1);
+      else
+        unsetenv(k.c_str());
+    }
     exec_tool(args);
     _exit(127);
   }

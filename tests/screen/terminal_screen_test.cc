@@ -251,4 +251,36 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"screen_off", {"-n", "data"}, "\n\033[39m"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Which terminals get UTF-8: the locale's character set decides, the plain
+// C locale counts as UTF-8, and so does a locale that names UTF-8 but is not
+// installed; LUMO_CONSOLE overrides.
+TEST(terminal_locale, PlainCLocaleCountsAsUtf8) {
+  struct Case {
+    std::vector<std::pair<std::string, const char*>> env;
+    bool utf8;
+  } cases[] = {
+      {{{"LANG", nullptr}}, true},
+      {{{"LANG", ""}}, true},
+      {{{"LANG", "C"}}, true},
+      {{{"LANG", "POSIX"}}, true},
+      {{{"LANG", "ja_JP.SJIS"}, {"LC_ALL", "C"}}, true},
+      {{{"LANG", "C.UTF-8"}}, true},
+      {{{"LANG", "xx_YY.UTF-8"}}, true},  // no such locale installed
+      {{{"LANG", "xx_YY.utf8@euro"}}, true},
+      {{{"LANG", "xx_YY.SJIS"}}, false},
+      {{{"LANG", "C"}, {"LC_CTYPE", "xx_YY.SJIS"}}, false},
+      {{{"LANG", nullptr}, {"LUMO_CONSOLE", "sjis"}}, false},
+  };
+  for (const Case& c : cases) {
+    const auto tty = run_on_terminal(".", {"-x"}, c.env, DEADLINE_S);
+    ASSERT_FALSE(tty.timed_out);
+    std::string env;
+    for (const auto& [k, v] : c.env) env += k + "=" + (v ? v : "(unset)") + " ";
+    const bool utf8 = tty.shown.find("機能") != std::string::npos;
+    const bool sjis = tty.shown.find("\x8b\x40\x94\x5c") != std::string::npos;  // 機能
+    EXPECT_EQ(utf8, c.utf8) << env;
+    EXPECT_EQ(sjis, !c.utf8) << env;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,113 @@
+// The console on a terminal: data shown without its control bytes, and the
+// screen regions, of which only the latest content is drawn, in the order
+// in which they changed, before anything else. Off a terminal every byte
+// goes out as it came.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "capture_console.h"
+#include "platform/console.h"
+
+namespace lumo {
+namespace {
+
+struct Kind {
+  bool terminal;
+  bool utf8;
+};
+
+// What the console hands over for data written once as data and once as a
+// file name.
+std::string shown(Kind s, const std::string& data) {
+  std::string out;
+  {
+    CaptureSink sink(out);
+    Console con(sink);
+    con.set_terminal(s.terminal);
+    con.set_utf8(s.utf8);
+    con.write_data(data.data(), data.size());
+    con.puts("|");
+    con.write_raw(data.data(), data.size());
+  }
+  return out;
+}
+
+TEST(ConsoleTerminal, DataShowsControlBytesAsReplacements) {
+  struct Case {
+    Kind kind;
+    std::string data, want;
+  } cases[] = {
+      // A title-setting sequence, a tab and a CR in the data.
+      {{true, true}, "a\033]0;X\a\tb\rc\x7f", "a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD|a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD"},
+      {{true, false}, "a\033]0;X\a\tb\rc\x7f", "a?]0;X??b?c?|a?]0;X??b?c?"},
+      // Shift JIS around them stays text; a lead byte before a control byte
+      // is half a character.
+      {{true, true}, "\x82\xa0\x1b\x82\xa0\x82\x1b", "あ\uFFFDあ\uFFFD\uFFFD|\x82\xa0\uFFFD\x82\xa0\x82\uFFFD"},
+      // Off a terminal, every byte as it is, translated or not.
+      {{false, false}, "a\033]0;X\a\tb\r\x7f", "a\033]0;X\a\tb\r\x7f|a\033]0;X\a\tb\r\x7f"},
+      {{false, true}, "a\033]0;X\a\tb\r", "a\033]0;X\a\tb\r|a\033]0;X\a\tb\r"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown(c.kind, c.data), c.want) << c.want;
+}
+
+TEST(ConsoleTerminal, EchoedLineKeepsTheLineFeedThatEndsIt) {
+  std::string out;
+  {
+    CaptureSink sink(out);
+    Console con(sink);
+    con.set_terminal(true);
+    const std::string line = "a\nb\n";
+    con.write_data_line(line.data(), line.size());
+  }
+  EXPECT_EQ(out, "a?b\n");
+}
+
+TEST(ConsoleTerminal, RegionsShowTheirLatestContentInTheOrderTheyChanged) {
+  std::string out;
+  CaptureSink sink(out);
+  Console con(sink);
+  con.set_terminal(true);
+  auto region = [&](int slot, const char* own, const char* data) {
+    con.region_begin(slot);
+    con.puts(own);
+    con.write_data(data, std::strlen(data));
+    con.region_end();
+  };
+  region(0, "<A1>", "");
+  region(1, "<B1>", "x\ty");
+  region(0, "<A2>", "");
+  region(2, "<C1>", "");
+  // Nothing of it has been drawn yet, however often it changed (the first
+  // picture waits for some writes); a message comes after the latest state.
+  con.puts("message");
+  con.flush();
+  EXPECT_EQ(out, "<B1>x?y<A2><C1>message");
+  out.clear();
+  region(2, "<C2>", "");
+  con.flush();
+  EXPECT_EQ(out, "<C2>");
+  // Drawn again in full (after an interrupt): every region, as last changed.
+  out.clear();
+  con.redraw_regions();
+  con.flush();
+  EXPECT_EQ(out, "<B1>x?y<A2><C2>");
+}
+
+TEST(ConsoleTerminal, OffATerminalRegionsGoOutAsTheyCome) {
+  std::string out;
+  {
+    CaptureSink sink(out);
+    Console con(sink);
+    for (const char* s : {"<A1>", "<A2>\t", "<A3>"}) {
+      con.region_begin(0);
+      con.write_data(s, std::strlen(s));
+      con.region_end();
+    }
+  }
+  EXPECT_EQ(out, "<A1><A2>\t<A3>");
+}
+
+}  // namespace
+}  // namespace lumo
