@@ -40,11 +40,15 @@ TEST(ConsoleTerminal, DataShowsControlBytesAsReplacements) {
     std::string data, want;
   } cases[] = {
       // A title-setting sequence, a tab and a CR in the data.
-      {{true, true}, "a\033]0;X\a\tb\rc\x7f", "a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD|a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD"},
+      {{true, true},
+       "a\033]0;X\a\tb\rc\x7f",
+       "a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD|a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD"},
       {{true, false}, "a\033]0;X\a\tb\rc\x7f", "a?]0;X??b?c?|a?]0;X??b?c?"},
       // Shift JIS around them stays text; a lead byte before a control byte
       // is half a character.
-      {{true, true}, "\x82\xa0\x1b\x82\xa0\x82\x1b", "あ\uFFFDあ\uFFFD\uFFFD|\x82\xa0\uFFFD\x82\xa0\x82\uFFFD"},
+      {{true, true},
+       "\x82\xa0\x1b\x82\xa0\x82\x1b",
+       "あ\uFFFDあ\uFFFD\uFFFD|\x82\xa0\uFFFD\x82\xa0\x82\uFFFD"},
       // Off a terminal, every byte as it is, translated or not.
       {{false, false}, "a\033]0;X\a\tb\r\x7f", "a\033]0;X\a\tb\r\x7f|a\033]0;X\a\tb\r\x7f"},
       {{false, true}, "a\033]0;X\a\tb\r", "a\033]0;X\a\tb\r|a\033]0;X\a\tb\r"},
