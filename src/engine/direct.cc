@@ -38,6 +38,10 @@ DirectPlan::DirectPlan(const Context& ctx) {
   for (int ip = 0; ip < items; ++ip) {
     const ItemDef& it = def.item_def[ip];
     if (it.kind == ITEM_FORM) form[ip] = compile_form(it.form);
+    if (it.kind == ITEM_TERM && it.len == 1) {
+      step[ip].term1 = true;
+      step[ip].term = it.form[0];
+    }
   }
   // The fields must come in the order of their items.
   int last_ip = -1;
@@ -82,6 +86,8 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   const bool dam = def.sw.dam != 0;
   const int limit = unit_limit(ctx);
   const int term_limit = dam ? def.sw.lrl : ctx.line_len;
+  const int line_end =
+      ctx.line_len > 0 && ctx.line_buf[ctx.line_len - 1] == '\n' ? ctx.line_len - 1 : ctx.line_len;
   TextWriter& q8 = ctx.out_fp;
   // With the screen on, the monitor rows take each item's text as it is cut.
   ItemMonitor* const monitor = ctx.run.show_screen ? ctx.monitor : nullptr;
@@ -121,7 +127,15 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       text = dst;
       pos += it.len;
     } else {
-      const int found = term_end(ctx, it, pos, term_limit);
+      int found;
+      if (st.term1) {
+        // The terminator or the line feed of a record, or the line's end: a
+        // line holds no line feed before its end.
+        const int span = (dam ? term_limit : line_end) - pos;
+        found = pos + (span > 0 ? find_byte(text, span, st.term, dam) : 0);
+      } else {
+        found = term_end(ctx, it, pos, term_limit);
+      }
       n = found - pos;
       pos = found;
       if (ibp + n > ITEM_BUF_SIZE) return false;

@@ -16,9 +16,11 @@ struct DirectPlan {
   bool usable = false;
   // Where each item goes.
   struct Step {
-    int8_t field = -1;     // the field the item fills, -1 for none
-    bool trim = false;     // its blanks are taken off
-    bool raw = false;      // its text may hold any byte of the unit
+    int8_t field = -1;   // the field the item fills, -1 for none
+    bool trim = false;   // its blanks are taken off
+    bool raw = false;    // its text may hold any byte of the unit
+    bool term1 = false;  // a terminator of one byte, term
+    char term = 0;
     uint8_t lead_len = 0;  // bytes of its lead
   };
   Step step[MAX_ITEMS];

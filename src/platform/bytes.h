@@ -102,6 +102,37 @@ inline int nul_offset(const char* p, int n) {
   return i;
 }
 
+// The high bit of each byte of x that is zero, and no other bit: exact, no
+// lane carries into another.
+inline uint64_t zero_byte_flags(uint64_t x) {
+  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The offset of the first byte c or, when stop_at_lf, the first line feed
+// among the n bytes at p; n when there is none. A word at a step, the last
+// word ending with the bytes.
+inline int find_byte(const char* p, int n, char c, bool stop_at_lf) {
+  const uint64_t cs = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+  const uint64_t lfs = stop_at_lf ? 0x0a0a0a0a0a0a0a0aULL : cs;
+  if (n < 8) {
+    for (int i = 0; i < n; ++i)
+      if (p[i] == c || (stop_at_lf && p[i] == '\n')) return i;
+    return n;
+  }
+  uint64_t x;
+  int i = 0;
+  for (; i + 8 < n; i += 8) {
+    std::memcpy(&x, p + i, 8);
+    const uint64_t hit = zero_byte_flags(x ^ cs) | zero_byte_flags(x ^ lfs);
+    if (hit != 0) return i + zero_bytes_at_start(hit);
+  }
+  // The last word may take in bytes already looked at, which hold no match.
+  std::memcpy(&x, p + n - 8, 8);
+  const uint64_t hit = zero_byte_flags(x ^ cs) | zero_byte_flags(x ^ lfs);
+  return hit != 0 ? n - 8 + zero_bytes_at_start(hit) : n;
+}
+
 // Whether the n bytes at p hold a NUL or a line feed; a word at a step, the
 // last word ending with the bytes.
 inline bool holds_nul_or_lf(const char* p, int n) {

@@ -50,7 +50,7 @@ TEST(TrimBlanks, AgreesWithAByteLoop) {
   }
 }
 
-// The NUL and line feed searches against byte loops, at every offset of
+// The NUL, line feed and byte searches against byte loops, at every offset of
 // words of NULs, line feeds and near misses (0x01, 0x0B, 0x80, 0xFF).
 TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
   std::mt19937 rng(11);
@@ -69,6 +69,15 @@ TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
     for (char c : s) either = either || c == '\0' || c == '\n';
     ASSERT_EQ(nul_offset(s.data(), n), nul);
     ASSERT_EQ(holds_nul_or_lf(s.data(), n), either);
+    for (const char c : {'\0', '\x0b', '\x80', 'a'}) {
+      for (const bool lf : {false, true}) {
+        int at = 0;
+        while (at < n && s[static_cast<std::size_t>(at)] != c &&
+               !(lf && s[static_cast<std::size_t>(at)] == '\n'))
+          ++at;
+        ASSERT_EQ(find_byte(s.data(), n, c, lf), at) << int(c) << " " << lf;
+      }
+    }
   }
 }
 
