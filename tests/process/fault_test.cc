@@ -28,32 +28,25 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sstream>
 #include <thread>
 #include <vector>
+
+#include "run_tool.h"
 
 extern char** environ;
 
 namespace {
 
+using lumo_test::read_file;
+using lumo_test::write_file;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-constexpr auto DEADLINE = std::chrono::seconds(20);
 
 // The tool under test; LUMO_FAULT_BIN runs the suite on another build.
 std::string lumo_bin() {
   const char* other = std::getenv("LUMO_FAULT_BIN");
   return other != nullptr && *other != '\0' ? other : LUMO_BIN;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
 }
 
 std::string to_sjis(const std::string& utf8) {
@@ -163,6 +156,10 @@ Child start(const Launch& l) {
     argv_store = {"strace", "-o", "/dev/null"};
     argv_store.insert(argv_store.end(), l.strace.begin(), l.strace.end());
   }
+  // A cross build runs the tool through its emulator.
+  const char* emulator = std::getenv("LUMO_EMULATOR");
+  std::istringstream words(emulator ? emulator : "");
+  for (std::string w; words >> w;) argv_store.push_back(w);
   argv_store.push_back(lumo_bin());
   argv_store.insert(argv_store.end(), l.args.begin(), l.args.end());
   std::vector<char*> argv;
@@ -194,36 +191,21 @@ Child start(const Launch& l) {
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   for (int fd : l.closed) close(fd);
-  if (l.strace.empty())
-    execve(argv[0], argv.data(), envp.data());
-  else
-    execvpe("strace", argv.data(), envp.data());
+  execvpe(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 
 // The exit status, or -1 when the child had not ended by the deadline (it
-// is killed then).
+// is killed then) or ended by a signal.
 int finish(Child& c) {
-  const auto end = Clock::now() + DEADLINE;
-  int wstatus = 0;
-  for (;;) {
-    const pid_t r = waitpid(c.pid, &wstatus, WNOHANG);
-    if (r == c.pid) break;
-    if (r < 0) return -1;
-    if (Clock::now() > end) {
-      kill(c.pid, SIGKILL);
-      waitpid(c.pid, &wstatus, 0);
-      return -1;
-    }
-    sleep_a_little();
-  }
+  const int wstatus = lumo_test::wait_child(c.pid);
   c.pid = -1;
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return wstatus != -1 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 // Waits, up to the deadline, until cond holds; false if it never did.
 bool wait_until(const std::function<bool()>& cond) {
-  const auto end = Clock::now() + DEADLINE;
+  const auto end = Clock::now() + lumo_test::kDeadline;
   while (!cond()) {
     if (Clock::now() > end) return false;
     sleep_a_little();
@@ -261,7 +243,7 @@ std::string drain(int read_end) {
 // Writes all of data into the pipe fd (opened without blocking), waiting
 // for room up to the deadline; false when it did not all go in.
 bool feed(int fd, const std::string& data) {
-  const auto end = Clock::now() + DEADLINE;
+  const auto end = Clock::now() + lumo_test::kDeadline;
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = write(fd, data.data() + done, data.size() - done);
