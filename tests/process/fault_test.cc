@@ -10,7 +10,6 @@
 // killed and the case fails.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -27,11 +26,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <string>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "floor/messages.h"
 #include "run_tool.h"
 
 extern char** environ;
@@ -47,19 +47,6 @@ using Clock = std::chrono::steady_clock;
 std::string lumo_bin() {
   const char* other = std::getenv("LUMO_FAULT_BIN");
   return other != nullptr && *other != '\0' ? other : LUMO_BIN;
-}
-
-std::string to_sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string in(utf8);
-  std::string out(in.size() * 2 + 8, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  size_t il = in.size(), ol = out.size();
-  iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  out.resize(out.size() - ol);
-  return out;
 }
 
 void sleep_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
@@ -281,6 +268,23 @@ enum class Act {
   second_run,       // a second run on the Q8 file while the first one runs
 };
 
+// A message the run must show: its header and text from the catalogue, as
+// the tool's Shift JIS bytes, with the "%s" in the text standing for
+// subject (the text file's name when it is nullptr).
+struct Shown {
+  const char* header = nullptr;  // none: no message
+  const char* text = nullptr;
+  const char* subject = nullptr;
+
+  std::string bytes(const std::string& text_name) const {
+    if (header == nullptr) return {};
+    std::string all = std::string(header) + text;
+    const std::size_t at = all.find("%s");
+    if (at != std::string::npos) all.replace(at, 2, subject ? subject : text_name);
+    return all;
+  }
+};
+
 // What the Q8 file must be afterwards.
 enum class Q8 {
   complete,   // equal to the clean run's
@@ -295,7 +299,7 @@ struct Fault {
   Act act;
   std::vector<std::string> strace;  // "@" stands for the text file's name
   int status;
-  const char* message;  // UTF-8; "%s" is the file's name; empty: none
+  Shown shown;
   Q8 q8;
   std::size_t lines = 0;
   int signal = 0;
@@ -305,9 +309,12 @@ struct Fault {
 // Shown by name in the test list and in failures.
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
-const char* const DEF_READ = "\n\a【ＬＵＭＯ: 定義】\t定義ファイル'conv.lmd' が読めまへん。\n";
-const char* const TXT_READ = "\n\a【ＬＵＭＯ: 入力】\tテキスト'%s' が読めまへん。\n";
-const char* const Q8_WRITE = "\n\a【ＬＵＭＯ】\tＱ８'out.q8' に書き込めまへん。\n";
+namespace msg = lumo::msg;
+const Shown NONE{};
+const Shown DEF_READ{msg::HDR_DEF, msg::MSG_DEF_READ, "conv.lmd"};
+const Shown TXT_READ{msg::HDR_INPUT, msg::MSG_TXT_READ, nullptr};
+const Shown Q8_WRITE{msg::HDR_BARE, msg::MSG_Q8_WRITE, "out.q8"};
+const Shown Q8_HELD{msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, "out.q8"};
 
 constexpr std::size_t LINES_IN_FIRST_BLOCK = 65536 / 39;
 constexpr std::size_t RECORDS_IN_FIRST_WINDOW = 65536 / DAM_LRL;
@@ -326,7 +333,7 @@ const Fault FAULTS[] = {
      Act::none,
      {"-P", "conv.lmd", "-e", "trace=read", "-e", "inject=read:error=EINTR:when=1..3"},
      0,
-     "",
+     NONE,
      Q8::complete},
     {"TextReadErrorMidLine",
      Fix::lines,
@@ -341,7 +348,7 @@ const Fault FAULTS[] = {
      Act::none,
      {"-P", "@", "-e", "trace=read", "-e", "inject=read:error=EINTR:when=2..5"},
      0,
-     "",
+     NONE,
      Q8::complete},
     {"DamRecordNotReadWhole",
      Fix::dam,
@@ -379,23 +386,25 @@ const Fault FAULTS[] = {
      Act::none,
      {"-P", "out.q8", "-e", "trace=write", "-e", "inject=write:error=EINTR:when=1..4"},
      0,
-     "",
+     NONE,
      Q8::complete},
-    {"StdinAndStdoutClosed", Fix::lines, Act::closed_std, {}, 0, "", Q8::complete, 0, 0, {0, 1}},
-    {"AllStandardClosed", Fix::lines, Act::closed_std, {}, 0, "", Q8::complete, 0, 0, {0, 1, 2}},
-    {"StalledConsoleSigint", Fix::lines, Act::stalled_console, {}, 1, "", Q8::prefix, 0, SIGINT},
-    {"StalledConsoleSigterm", Fix::lines, Act::stalled_console, {}, 1, "", Q8::prefix, 0, SIGTERM},
-    {"StalledConsoleSighup", Fix::lines, Act::stalled_console, {}, 1, "", Q8::prefix, 0, SIGHUP},
-    {"StalledQ8Sigint", Fix::lines, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGINT},
-    {"StalledQ8Sigterm", Fix::lines, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGTERM},
-    {"StalledQ8Sighup", Fix::dam, Act::stalled_q8, {}, 1, "", Q8::prefix, 0, SIGHUP},
-    {"SecondRunOnTheSameQ8",
+    {"StdinAndStdoutClosed", Fix::lines, Act::closed_std, {}, 0, NONE, Q8::complete, 0, 0, {0, 1}},
+    {"AllStandardClosed", Fix::lines, Act::closed_std, {}, 0, NONE, Q8::complete, 0, 0, {0, 1, 2}},
+    {"StalledConsoleSigint", Fix::lines, Act::stalled_console, {}, 1, NONE, Q8::prefix, 0, SIGINT},
+    {"StalledConsoleSigterm",
      Fix::lines,
-     Act::second_run,
+     Act::stalled_console,
      {},
      1,
-     "\n\a【ＬＵＭＯ】\tＱ８'out.q8' が作れまへん。\n",
-     Q8::complete},
+     NONE,
+     Q8::prefix,
+     0,
+     SIGTERM},
+    {"StalledConsoleSighup", Fix::lines, Act::stalled_console, {}, 1, NONE, Q8::prefix, 0, SIGHUP},
+    {"StalledQ8Sigint", Fix::lines, Act::stalled_q8, {}, 1, NONE, Q8::prefix, 0, SIGINT},
+    {"StalledQ8Sigterm", Fix::lines, Act::stalled_q8, {}, 1, NONE, Q8::prefix, 0, SIGTERM},
+    {"StalledQ8Sighup", Fix::dam, Act::stalled_q8, {}, 1, NONE, Q8::prefix, 0, SIGHUP},
+    {"SecondRunOnTheSameQ8", Fix::lines, Act::second_run, {}, 1, Q8_HELD, Q8::complete},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {
@@ -533,7 +542,7 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
       l2.stdout_name = "second.bin";
       Child second = start(l2);
       status = finish(second);
-      const std::string want = to_sjis(fault.message);
+      const std::string want = fault.shown.bytes(f.text_name);
       EXPECT_TRUE(read_file(dir_ / "second.bin") == want + "\033[37m\033[>5l")
           << "the second run was not refused with the cannot-be-created message";
 
@@ -557,17 +566,16 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
   if (fault.act != Act::second_run && fault.act != Act::stalled_console &&
       fault.act != Act::closed_std) {
     const std::string shown = read_file(dir_ / "stdout.bin");
-    std::string want = to_sjis(fault.message);
-    const std::size_t at = want.find("%s");
-    if (at != std::string::npos) want.replace(at, 2, f.text_name);
+    const std::string want = fault.shown.bytes(f.text_name);
     if (!want.empty()) {
       EXPECT_NE(shown.find(want), std::string::npos) << "the message is missing";
     } else if (fault.signal == 0) {
       EXPECT_EQ(shown.find('\a'), std::string::npos) << "a failure was reported";
     }
     // A write that a stop ended is no write error.
-    if (want != to_sjis(Q8_WRITE)) {
-      EXPECT_EQ(shown.find(to_sjis(Q8_WRITE)), std::string::npos) << "a write error was reported";
+    const std::string write_error = Q8_WRITE.bytes(f.text_name);
+    if (want != write_error) {
+      EXPECT_EQ(shown.find(write_error), std::string::npos) << "a write error was reported";
     }
   }
 
