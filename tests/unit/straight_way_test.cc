@@ -106,12 +106,15 @@ class Maker {
     return t;
   }
 
-  // DAM input: records of any bytes, mostly printable.
+  // DAM input: records of any bytes, mostly printable, with line feeds,
+  // NUL bytes and terminators among them.
   std::string records(int lrl) {
     std::string t;
     const int count = chance(10) ? pick(3000, 5000) : pick(0, 40);
     for (int i = 0; i < count * lrl; ++i)
-      t += chance(85) ? static_cast<char>(pick(0x20, 0x7e)) : static_cast<char>(pick(0, 255));
+      t += chance(85)   ? static_cast<char>(pick(0x20, 0x7e))
+           : chance(30) ? "\n\0,/"[pick(0, 3)]
+                        : static_cast<char>(pick(0, 255));
     if (chance(20)) t += std::string(static_cast<std::size_t>(pick(1, lrl - 1)), 'r');
     return t;
   }
@@ -212,6 +215,19 @@ TEST(StraightWay, SameBytesAtTheEdgesOfTheBuffers) {
       EXPECT_EQ(straight.q8, ordinary.q8) << c.what;
     }
   }
+}
+
+// DAM records: a terminator search ends at a line feed, also in an item that
+// no field shows, and the items after it are cut from there.
+TEST(StraightWay, SameBytesForRecordsWithLineFeeds) {
+  const std::string def = "DAM: +\nLRL: 8\nWIC: 2\nRECDEF\nRC:!\nc: 0,\"/\"\na: 1, 2\nENDREC\n";
+  const std::string text = std::string("x\nyz/ABw/AB/CDEx/\0ABCDEF", 24);  // three records
+  const Outcome straight = convert_in_memory(def, text, false, false, false);
+  const Outcome ordinary = convert_in_memory(def, text, false, false, true);
+  EXPECT_EQ(straight.status, ordinary.status);
+  EXPECT_EQ(straight.console, ordinary.console);
+  EXPECT_EQ(straight.q8, ordinary.q8);
+  EXPECT_EQ(ordinary.q8.substr(0, 9), "\"yz\",\"\"\r\n");
 }
 
 // The straight way is taken at all: a plain definition converts the same
