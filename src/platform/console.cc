@@ -156,10 +156,9 @@ void Console::write_slow(const char* p, std::size_t n, Kind kind) {
     if (n > room) n = room;
     char* w = r.bytes + r.len;
     std::memcpy(w, p, n);
-    if (kind != OWN)
-      for (std::size_t i = 0; i < n; ++i)
-        if (is_control(static_cast<unsigned char>(w[i]))) w[i] = '\x7f';
+    const std::size_t at = r.len;
     r.len = static_cast<uint16_t>(r.len + n);
+    if (kind != OWN) add_span(r, at, n, kind);
     return;
   }
   if (dirty_ != 0) draw_regions();
@@ -194,7 +193,24 @@ void Console::begin_capture(int slot) {
   if (slot < 0 || slot >= REGIONS) return;
   region_ = slot;
   regions_[slot].len = 0;
+  regions_[slot].spans = 0;
 }
+
+void Console::add_span(Region& r, std::size_t at, std::size_t n, Kind kind) {
+  if (n == 0 || at >= r.len) return;
+  if (n > r.len - at) n = r.len - at;
+  Span* last = r.spans > 0 ? &r.span[r.spans - 1] : nullptr;
+  if (last != nullptr && last->at + last->len == at && last->kind == kind) {
+    last->len = static_cast<uint16_t>(last->len + n);
+  } else if (r.spans < SPANS && (last == nullptr || last->at + last->len <= at)) {
+    r.span[r.spans++] = Span{static_cast<uint16_t>(at), static_cast<uint16_t>(n), kind};
+  } else {
+    for (std::size_t i = at; i < at + n; ++i)
+      if (is_control(static_cast<unsigned char>(r.bytes[i]))) r.bytes[i] = '\x7f';
+  }
+}
+
+void Console::mark_data(std::size_t at, std::size_t n) { add_span(regions_[region_], at, n, DATA); }
 
 void Console::end_capture() {
   Region& r = regions_[region_];
@@ -223,7 +239,14 @@ void Console::draw_regions() {
       if (first < 0 || regions_[s].stamp < regions_[first].stamp) first = s;
     }
     todo &= ~(1u << first);
-    emit(regions_[first].bytes, regions_[first].len, REPLAY);
+    const Region& r = regions_[first];
+    std::size_t at = 0;
+    for (int k = 0; k < r.spans; ++k) {
+      emit(r.bytes + at, r.span[k].at - at, REPLAY);
+      emit(r.bytes + r.span[k].at, r.span[k].len, r.span[k].kind);
+      at = r.span[k].at + r.span[k].len;
+    }
+    emit(r.bytes + at, r.len - at, REPLAY);
   }
 }
 

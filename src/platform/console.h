@@ -115,6 +115,11 @@ class Console {
   void region_end() {
     if (region_ >= 0) end_capture();
   }
+  // In the region being written: its n bytes from byte `at` on are data
+  // (as if written with write_data). Elsewhere nothing.
+  void region_data(std::size_t at, std::size_t n) {
+    if (region_ >= 0) mark_data(at, n);
+  }
   // Draws every region's latest content again, in the order in which they
   // changed (after the terminal may have dropped queued output).
   void redraw_regions();
@@ -133,6 +138,9 @@ class Console {
   void emit(const char* p, std::size_t n, Kind kind);
   void begin_capture(int slot);
   void end_capture();
+  void mark_data(std::size_t at, std::size_t n);
+  struct Region;
+  void add_span(Region& r, std::size_t at, std::size_t n, Kind kind);
   void draw_regions();
   void spill(const char* p, std::size_t n);
   // Writes what is buffered, and nothing else.
@@ -142,10 +150,21 @@ class Console {
   void append(const char* p, std::size_t n);
   void translate(const char* p, std::size_t n, Kind kind);
 
+  // A region's content: its bytes, and where data stands in them (shown
+  // without control bytes only when drawn; beyond SPANS pieces of data, the
+  // control bytes are marked with 0x7f as they come).
+  static constexpr int SPANS = 16;
+  struct Span {
+    uint16_t at;
+    uint16_t len;
+    Kind kind;
+  };
   struct Region {
     uint32_t stamp = 0;  // when it last changed
     uint16_t len = 0;
     bool used = false;
+    int spans = 0;
+    Span span[SPANS];
     char bytes[REGION_BYTES];
   };
 

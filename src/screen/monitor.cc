@@ -180,13 +180,9 @@ void ItemMonitor::show(Context& ctx) {
 
 void ItemMonitor::write_region(Console& con) const {
   con.region_begin(REGION_ITEM_ROWS);
-  for (int ip = 0; ip < rows_; ++ip) {
-    // The row's cursor sequence stands between the row before and the row.
-    const int from = ip == 0 ? 0 : row_[ip - 1].at + ROW_LEN;
-    const int at = row_[ip].at;
-    con.write(block_ + from, static_cast<std::size_t>(at - from));
-    con.write_data(block_ + at, ROW_LEN);
-  }
+  con.write(block_, static_cast<std::size_t>(size_));
+  for (int ip = 0; ip < rows_; ++ip)
+    con.region_data(static_cast<std::size_t>(row_[ip].at), ROW_LEN);
   con.region_end();
 }
 
