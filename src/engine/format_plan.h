@@ -24,6 +24,22 @@ struct FormPlan {
   bool usable = false;  // false: a binary format, for the format editor
   uint8_t runs = 0;
   Run run[TEXT_MAX];
+  // A format of "n", "z" and literals only, as a template: over a cut whose
+  // bytes under the format's characters are all digits, every character
+  // makes one byte, the k-th "n" or "z" takes the k-th cut byte, and only
+  // the leading "0"s under each group's leading "z"s become blanks.
+  struct Group {
+    uint8_t out;    // where its characters stand in the format
+    uint8_t src;    // the cut byte of its first character
+    uint8_t count;  // its "n" and "z" characters, at most 8
+    uint8_t zlead;  // its leading "z" characters
+  };
+  bool templ = false;
+  uint8_t slots = 0;  // "n" and "z" characters
+  uint8_t length = 0;
+  uint8_t groups = 0;
+  Group group[TEXT_MAX];
+  char text[TEXT_MAX + 8] = {};  // the format's literals in place
 };
 
 inline FormPlan compile_form(const char* form) {
@@ -44,6 +60,26 @@ inline FormPlan compile_form(const char* form) {
     p.run[p.runs++] = {op, 1, fc};
   }
   p.usable = true;
+  // The template: groups of at most 8 characters, literal runs of at most 8.
+  p.templ = true;
+  int literal_run = 0;
+  for (int i = 0; form[i] != '\0'; ++i) {
+    const char fc = form[i];
+    p.text[i] = fc;
+    p.length = static_cast<uint8_t>(i + 1);
+    if (fc == 'x' || fc == '$') p.templ = false;
+    if (fc != 'n' && fc != 'z') {
+      if (++literal_run > 8) p.templ = false;
+      continue;
+    }
+    const bool starts = literal_run > 0 || i == 0;
+    literal_run = 0;
+    if (starts) p.group[p.groups++] = {static_cast<uint8_t>(i), p.slots, 0, 0};
+    FormPlan::Group& g = p.group[p.groups - 1];
+    if (fc == 'z' && g.zlead == g.count) ++g.zlead;
+    if (++g.count > 8) p.templ = false;
+    ++p.slots;
+  }
   return p;
 }
 
@@ -68,9 +104,39 @@ inline bool all_digits(uint64_t x) {
 
 // Edits the len cut bytes at src through the plan into dst, which has room
 // to spare (RoomyText's room); returns the text's length. Makes the very
-// bytes of edit_format on the plan's format. Reads up to 7 bytes past the
+// bytes of edit_format on the plan's format. Reads up to 15 bytes past the
 // cut (a line or record buffer has them), never using them.
 inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
+  if (p.templ && len >= p.slots) {
+    constexpr uint64_t zeros = 0x3030303030303030ULL;
+    uint64_t a, b, keep_a, keep_b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + 8, 8);
+    std::memcpy(&keep_a, FIRST_BYTES[p.slots < 8 ? p.slots : 8], 8);
+    std::memcpy(&keep_b, FIRST_BYTES[p.slots > 8 ? p.slots - 8 : 0], 8);
+    if (all_digits((a & keep_a) | (zeros & ~keep_a)) &&
+        all_digits((b & keep_b) | (zeros & ~keep_b))) {
+      // Each store of eight bytes runs past its piece; the next store, and
+      // the room to spare behind the text, take what it overwrote.
+      std::memcpy(dst, p.text, 8);  // literals before the first group
+      for (int g = 0; g < p.groups; ++g) {
+        const FormPlan::Group gr = p.group[g];
+        uint64_t digits;
+        std::memcpy(&digits, src + gr.src, 8);
+        if (gr.zlead != 0) {
+          const uint64_t z = digits ^ zeros;  // 0 where a "0" stands
+          int lead = z == 0 ? 8 : zero_bytes_at_start(z);
+          if (lead > gr.zlead) lead = gr.zlead;
+          uint64_t blank;
+          std::memcpy(&blank, FIRST_BYTES[lead], 8);
+          digits = (digits & ~blank) | (0x2020202020202020ULL & blank);
+        }
+        std::memcpy(dst + gr.out, &digits, 8);
+        std::memcpy(dst + gr.out + gr.count, p.text + gr.out + gr.count, 8);  // literals after it
+      }
+      return p.length;
+    }
+  }
   char* w = dst;
   int j = 0;
   unsigned seen = 0;  // digit_seen

@@ -34,7 +34,7 @@ TEST(FormPlan, SameTextAsTheFormatEditor) {
     char want[64], got[64];
     const Edited e = edit_format(form.c_str(), len, cut.data(), RoomyText{want});
     ASSERT_EQ(e.end, EditEnd::done);
-    std::string padded = cut + std::string(8, '\x7f');  // the compiled way reads ahead
+    std::string padded = cut + std::string(16, '\x7f');  // the compiled way reads ahead
     const int n = run_form(plan, padded.data(), len, got);
     ASSERT_EQ(std::string(got, static_cast<std::size_t>(n)),
               std::string(want, static_cast<std::size_t>(e.length)))
