@@ -8,6 +8,7 @@
 #include "engine/direct.h"
 
 #include "engine/format_edit.h"
+#include "engine/format_plan.h"
 #include "platform/bytes.h"
 #include "screen/monitor.h"
 
@@ -37,7 +38,6 @@ DirectPlan::DirectPlan(const Context& ctx) {
   }
   for (int ip = 0; ip < items; ++ip) {
     const ItemDef& it = def.item_def[ip];
-    if (it.kind == ITEM_FORM) form[ip] = compile_form(it.form);
     if (it.kind == ITEM_TERM && it.len == 1) {
       step[ip].term1 = true;
       step[ip].term = it.form[0];
@@ -116,9 +116,9 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
     } else if (it.kind == ITEM_FORM) {
       if (ITEM_BUF_SIZE - ibp < FORM_ROOM) return false;
       char* const dst = st.field >= 0 ? at : scratch;
-      const FormPlan& fp = plan.form[ip];
-      if (fp.usable) {
-        n = run_form(fp, text, it.len, dst);
+      const FormPlan* fp = ctx.form_plans != nullptr ? &ctx.form_plans[ip] : nullptr;
+      if (fp != nullptr && fp->usable) {
+        n = run_form(*fp, text, it.len, dst);
       } else {
         const Edited e = edit_format(it.form, it.len, text, RoomyText{dst});
         if (e.end != EditEnd::done) return false;

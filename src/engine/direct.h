@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "engine/engine.h"
-#include "engine/format_plan.h"
 
 namespace lumo {
 
@@ -25,7 +24,6 @@ struct DirectPlan {
   };
   Step step[MAX_ITEMS];
   char lead[MAX_ITEMS][80] = {};  // the empty fields before the item's and the opening quote
-  FormPlan form[MAX_ITEMS];       // the compiled formats
   int items = 0;
   int wic = 0;
   int bound = 0;  // most bytes of a line but for terminator items

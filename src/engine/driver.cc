@@ -6,6 +6,7 @@
 #include "engine/counter_line.h"
 #include "engine/direct.h"
 #include "engine/engine.h"
+#include "engine/format_plan.h"
 #include "floor/messages.h"
 #include "floor/report.h"
 #include "platform/ansi.h"
@@ -245,6 +246,20 @@ Status convert(Context& ctx) {
     }
     ~MonitorOn() { ctx.monitor = nullptr; }
   } monitor_on(ctx);
+  // The formats compiled once for the run, but where every record is to
+  // take the ordinary way.
+  struct FormsOn {
+    Context& ctx;
+    FormPlan plans[MAX_ITEMS];
+    explicit FormsOn(Context& c) : ctx(c) {
+      if (ctx.run.ordinary_only) return;
+      for (int ip = 0; ip < ctx.def.item_count && ip < MAX_ITEMS; ++ip)
+        if (ctx.def.item_def[ip].kind == ITEM_FORM)
+          plans[ip] = compile_form(ctx.def.item_def[ip].form);
+      ctx.form_plans = plans;
+    }
+    ~FormsOn() { ctx.form_plans = nullptr; }
+  } forms_on(ctx);
 
   for (;;) {
     if (stop_requested) {

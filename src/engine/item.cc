@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/format_edit.h"
+#include "engine/format_plan.h"
 #include "floor/messages.h"
 #include "floor/report.h"
 #include "platform/bytes.h"
@@ -175,9 +176,14 @@ namespace {
       // Far from the buffer's end no append can fail and none is checked.
       char* const dst = ctx.rec.item_buf + ctx.rec.ibp;
       if (ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12) {
-        const Edited e = edit_format(it.form, it.len, src, RoomyText{dst});
-        t.outlen = static_cast<int16_t>(e.length);
-        result = e.end == EditEnd::done ? Status::ok : Status::failed;
+        const FormPlan* plan = ctx.form_plans != nullptr ? &ctx.form_plans[ip] : nullptr;
+        if (plan != nullptr && plan->usable) {
+          t.outlen = static_cast<int16_t>(run_form(*plan, src, it.len, dst));
+        } else {
+          const Edited e = edit_format(it.form, it.len, src, RoomyText{dst});
+          t.outlen = static_cast<int16_t>(e.length);
+          result = e.end == EditEnd::done ? Status::ok : Status::failed;
+        }
       } else {
         result = edit_near_end(ctx, ip, src);
       }

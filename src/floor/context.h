@@ -14,6 +14,7 @@
 namespace lumo {
 
 class ItemMonitor;
+struct FormPlan;
 
 inline constexpr int PATH_FIELD = 26;  // 25 bytes of a file name and a NUL
 inline constexpr int ITEM_BUF_SIZE = 1000;
@@ -69,6 +70,7 @@ struct Context : LineState {
   FileId def_id;                   // which file the definition was read from
   FileSystem& fs;                  // where the files are: the system's, or memory in tests
   ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
+  const FormPlan* form_plans = nullptr;  // the compiled formats of the items while converting
 
  private:
   // Written only through DefinitionAccess (definition/load_def.h): by the
