@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -576,6 +577,16 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
     const std::string write_error = Q8_WRITE.bytes(f.text_name);
     if (want != write_error) {
       EXPECT_EQ(shown.find(write_error), std::string::npos) << "a write error was reported";
+    }
+    // A stop names the records that the Q8 file holds, also when it dropped
+    // those that the stalled reader never took.
+    if (fault.signal != 0) {
+      const std::string said = msg::MSG_INTERRUPTED;
+      const std::size_t d = said.find("%d");
+      const std::string word = std::string(msg::HDR_BARE) + said.substr(0, d) +
+                               std::to_string(std::count(q8.begin(), q8.end(), '\n')) +
+                               said.substr(d + 2);
+      EXPECT_NE(shown.find(word), std::string::npos) << "the word on the stop is missing or wrong";
     }
   }
 

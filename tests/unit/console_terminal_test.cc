@@ -99,6 +99,30 @@ TEST(ConsoleTerminal, RegionsShowTheirLatestContentInTheOrderTheyChanged) {
   EXPECT_EQ(out, "<B1>x?y<A2><C2>");
 }
 
+TEST(ConsoleTerminal, RegionDataMarkedInPlaceOrBeyondItsSpans) {
+  std::string out;
+  CaptureSink sink(out);
+  Console con(sink);
+  con.set_terminal(true);
+  // A region written whole, its data marked afterwards.
+  con.region_begin(0);
+  con.puts("\033[1;1Ha\tb\033[2;1Hc\rd");
+  con.region_data(6, 3);
+  con.region_data(16, 3);
+  con.region_end();
+  // More pieces of data than a region keeps apart: all of them still clean.
+  con.region_begin(1);
+  std::string want;
+  for (int i = 0; i < 40; ++i) {
+    con.puts("\033[m");
+    con.write_data("\t", 1);
+    want += "\033[m?";
+  }
+  con.region_end();
+  con.flush();
+  EXPECT_EQ(out, "\033[1;1Ha?b\033[2;1Hc?d" + want);
+}
+
 TEST(ConsoleTerminal, OffATerminalRegionsGoOutAsTheyCome) {
   std::string out;
   {
