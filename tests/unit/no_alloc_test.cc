@@ -78,6 +78,14 @@ TEST(Conversion, AllocatesNothing) {
                 "  PS\nENDCASE\n",
                 lines, false),
             0);
+  // Plain single-line records, which go the straight way, with and without
+  // the screen.
+  for (const bool screen : {false, true})
+    EXPECT_EQ(allocations_in_conversion("WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\n"
+                                        "c: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n",
+                                        lines, screen),
+              0)
+        << "screen " << screen;
   EXPECT_EQ(allocations_in_conversion(
                 "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
                 "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n",
