@@ -101,7 +101,7 @@ void Console::translate(const char* p, std::size_t n, Kind kind) {
       }
       append(REPLACEMENT, 3);
       // A byte that cannot end the pair starts afresh.
-      if (c < 0x40 || c == 0x7f) --i;
+      if (c < 0x40) --i;
       continue;
     }
     if (c < 0x80) {

@@ -52,6 +52,10 @@ TEST(ConsoleTerminal, DataShowsControlBytesAsReplacements) {
       // Off a terminal, every byte as it is, translated or not.
       {{false, false}, "a\033]0;X\a\tb\r\x7f", "a\033]0;X\a\tb\r\x7f|a\033]0;X\a\tb\r\x7f"},
       {{false, true}, "a\033]0;X\a\tb\r", "a\033]0;X\a\tb\r|a\033]0;X\a\tb\r"},
+      // A lead byte and DEL are one character that stands for nothing, on
+      // a terminal or not.
+      {{false, true}, "\x82\x7f", "\uFFFD|\x82\x7f"},
+      {{true, true}, "\x82\x7f", "\uFFFD|\x82\uFFFD"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.kind, c.data), c.want) << c.want;
 }
