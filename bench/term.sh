@@ -39,15 +39,16 @@ tmux -L "$sock" -f "$conf" new-session -d -s bench -x 80 -y 25 -e LANG=C.UTF-8 \
   "sleep 100000" || die "tmux would not start"
 trap 'tmux -L "$sock" kill-server >/dev/null 2>&1 || true' EXIT
 
-now() { date +%s.%N; }
+# The clock of the shell itself: no process is started to read it.
+now() { echo "$EPOCHREALTIME"; }
 # median of the numbers on standard input
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # in_tmux ARGS...: one run of lumo in the tmux pane; prints its wall time.
 cat > term-run.sh <<EOF
-s=\$(date +%s.%N)
+s=\$EPOCHREALTIME
 "$lumo" "\$@"
-e=\$(date +%s.%N)
+e=\$EPOCHREALTIME
 echo "\$s \$e" > term.time.part && mv term.time.part term.time
 exec sleep 100000
 EOF
