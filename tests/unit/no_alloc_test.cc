@@ -35,12 +35,17 @@ std::string temp_dir() {
   return d ? d : "/tmp";
 }
 
-long allocations_in_conversion(const std::string& def, const std::string& text, bool screen) {
+// terminal: the console of a translated terminal, whose screen parts are
+// kept as regions and drawn now and then.
+long allocations_in_conversion(const std::string& def, const std::string& text, bool screen,
+                               bool terminal = false) {
   const std::string dir = temp_dir();
   std::ofstream(dir + "/conv.lmd", std::ios::binary) << def;
   std::ofstream(dir + "/data.txt", std::ios::binary) << text;
   DiscardSink null_sink;
   Console con(null_sink);
+  con.set_terminal(terminal);
+  con.set_utf8(terminal);
   FileSystem& fs = native_file_system();
   auto ctx = std::make_unique<Context>(con, fs);
   EXPECT_TRUE(ctx->def_fp.open(fs, (dir + "/conv.lmd").c_str()));
@@ -79,18 +84,19 @@ TEST(Conversion, AllocatesNothing) {
                 lines, false),
             0);
   // Plain single-line records, which go the straight way, with and without
-  // the screen.
-  for (const bool screen : {false, true})
-    EXPECT_EQ(allocations_in_conversion("WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\n"
-                                        "c: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n",
-                                        lines, screen),
-              0)
-        << "screen " << screen;
-  EXPECT_EQ(allocations_in_conversion(
-                "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
-                "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n",
-                multi, true),
-            0);
+  // the screen, and on a terminal; multi-line records with the screen.
+  static const std::string plain_def =
+      "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n";
+  static const std::string multi_def =
+      "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
+      "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n";
+  for (const bool terminal : {false, true}) {
+    for (const bool screen : {false, true})
+      EXPECT_EQ(allocations_in_conversion(plain_def, lines, screen, terminal), 0)
+          << "screen " << screen << ", terminal " << terminal;
+    EXPECT_EQ(allocations_in_conversion(multi_def, multi, true, terminal), 0)
+        << "terminal " << terminal;
+  }
   EXPECT_EQ(
       allocations_in_conversion(
           "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
