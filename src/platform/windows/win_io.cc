@@ -1,0 +1,17 @@
+// Writing a block to a Windows handle, whole.
+#include "platform/windows/win_io.h"
+
+namespace lumo::windows {
+
+bool write_all(HANDLE h, const char* p, std::size_t n) {
+  while (n > 0) {
+    const DWORD k = static_cast<DWORD>(n < (1u << 30) ? n : (1u << 30));
+    DWORD w = 0;
+    if (!WriteFile(h, p, k, &w, nullptr) || w == 0) return false;
+    p += w;
+    n -= w;
+  }
+  return true;
+}
+
+}  // namespace lumo::windows
