@@ -1,13 +1,14 @@
 // A conversion allocates nothing: every buffer is fixed and made before it
 // starts. Counted over a whole run of a few thousand records of each type.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 
 #include "capture_console.h"
@@ -29,10 +30,17 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace lumo {
 namespace {
 
+// A fresh folder in the system's temporary folder.
 std::string temp_dir() {
-  char tmpl[] = "/tmp/lumo-alloc-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path();
+  std::random_device random;
+  for (int i = 0; i < 100; ++i) {
+    const fs::path d = base / ("lumo-alloc-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(d, ec)) return d.string();
+  }
+  return base.string();
 }
 
 // terminal: the console of a translated terminal, whose screen parts are
@@ -63,8 +71,9 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   ctx->out_fp.close();
   ctx->txt_fp.close();
   con.flush();
-  std::string cmd = "rm -rf " + dir;
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  EXPECT_FALSE(ec) << ec.message();
   return during;
 }
 
