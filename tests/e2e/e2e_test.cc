@@ -5,7 +5,9 @@
 //
 // LUMO_E2E_BIN, when set, names the program to run instead of the built one;
 // LUMO_EMULATOR, when set, is a command (words split at blanks) that runs it,
-// such as qemu-user or wine for a cross-built program.
+// such as qemu-user or wine for a cross-built program; LUMO_E2E_SYSTEM
+// (posix, windows) is the system it is built for, for the cases that hold on
+// some systems only.
 #include <fcntl.h>
 #include <iconv.h>
 #include <signal.h>
@@ -254,6 +256,7 @@ struct Expected {
 // One parsed case file: the run and what it must give.
 struct CaseFile {
   std::vector<std::string> args;
+  std::vector<std::string> systems;  // where the case holds; empty: everywhere
   std::vector<Entry> setup;
   Expected expected;
 };
@@ -338,8 +341,14 @@ CaseFile parse_case(const fs::path& path) {
   for (; i < lines.size() && !is_header(lines[i]); ++i) {
     const Line& l = lines[i];
     if (l.text.starts_with('#') || blank(l.text)) continue;
+    if (l.text.starts_with("systems:") && parsed.systems.empty()) {
+      parsed.systems = words(l.text.substr(8));
+      if (parsed.systems.empty()) fail(file, l.number, "'systems:' names none");
+      continue;
+    }
     if (!l.text.starts_with("args:") || have_args)
-      fail(file, l.number, "expected a '#' note, one 'args:' line or a '--- ' section");
+      fail(file, l.number,
+           "expected a '#' note, one 'args:' line, one 'systems:' line or a '--- ' section");
     parsed.args = split_args(l.text.substr(5), file, l.number);
     have_args = true;
   }
@@ -458,6 +467,13 @@ void write_file(const fs::path& p, const std::string& bytes) {
   if (!f) throw CaseError("cannot write " + p.string());
 }
 
+// The system the tool runs on, as LUMO_E2E_SYSTEM names it: posix unless it
+// says windows.
+std::string this_system() {
+  const char* env = std::getenv("LUMO_E2E_SYSTEM");
+  return env && *env ? env : "posix";
+}
+
 std::string program() {
   const char* env = std::getenv("LUMO_E2E_BIN");
   const std::string bin = fs::absolute(env && *env ? env : LUMO_BIN).string();
@@ -544,6 +560,11 @@ TEST_P(Case, Run) {
   fs::path root;
   try {
     const CaseFile parsed = parse_case(ref.path);
+    const std::string system = this_system();
+    if (!parsed.systems.empty() &&
+        std::find(parsed.systems.begin(), parsed.systems.end(), system) == parsed.systems.end())
+      GTEST_SKIP() << "a case for " << testing::PrintToString(parsed.systems) << " only, not "
+                   << system;
     const std::string bin = program();
     root = make_run_folder();
     run_case(bin, parsed, root);
