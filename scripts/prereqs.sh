@@ -15,7 +15,7 @@ lumo_install() {  # lumo_install PACKAGE...
   fi
 }
 
-lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x]...
+lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x|windows]...
   local missing=() what
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
@@ -49,6 +49,15 @@ lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x]...
         if [ "$what" = s390x ]; then
           [ -f /usr/share/i18n/charmaps/UTF-8.gz ] || missing+=(locales)
         fi
+        ;;
+      windows)
+        # MinGW-w64 with POSIX threads (GoogleTest needs them), wine to run
+        # the tests, GoogleTest's sources.
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
+          missing+=(g++-mingw-w64-x86-64-posix)
+        command -v wine >/dev/null 2>&1 || missing+=(wine)
+        [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+        [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
         ;;
     esac
   done

@@ -6,9 +6,12 @@
 #            build is (-O3, where the compiler warns of other things); then
 #            the very-large-input checks and the fuzz targets (FUZZ_SECONDS
 #            each, default 60; FUZZ_SECONDS=0 skips them);
+#   windows  cross-built (Release) with MinGW-w64; the unit and e2e tests,
+#            the examples and the 4.5 GB DAM file run through wine;
 #   aarch64  cross-built (Release) with Debian's cross compilers; the unit,
 #   s390x    process and e2e tests, the examples and the 4.5 GB DAM file
 #            run through qemu-user (s390x is big-endian).
+# The cross variants skip the sanitizer builds and the fuzzing.
 # LUMO_VARIANTS chooses the variants (default: all of them);
 # LUMO_VARIANTS=native runs only the native builds, e.g. for an intermediate
 # landing. The tools a variant needs are installed as prereqs.sh does; a
@@ -16,10 +19,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/prereqs.sh
-variants=${LUMO_VARIANTS:-native aarch64 s390x}
+variants=${LUMO_VARIANTS:-native windows aarch64 s390x}
 for v in $variants; do
   case $v in
-    native | aarch64 | s390x) ;;
+    native | windows | aarch64 | s390x) ;;
     *) echo "lumo: unknown variant $v (LUMO_VARIANTS)" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +52,12 @@ build_and_test build
 if has native; then
   build_and_test build-asan -DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   build_and_test build-o3 -DCMAKE_BUILD_TYPE=Release
+fi
+if has windows; then
+  echo "lumo: Windows through wine"
+  build_and_test build-windows -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+    -DLUMO_HOST_E2E="$PWD/build/lumo_e2e"
 fi
 for arch in aarch64 s390x; do
   if has $arch; then
