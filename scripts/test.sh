@@ -55,9 +55,15 @@ if has native; then
 fi
 if has windows; then
   echo "lumo: Windows through wine"
+  # A wine prefix in the build folder; its server ends with this step.
+  export WINEPREFIX=$PWD/build-windows/wine
+  trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
   build_and_test build-windows -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
     -DLUMO_HOST_E2E="$PWD/build/lumo_e2e"
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  trap - EXIT
+  unset WINEPREFIX
 fi
 for arch in aarch64 s390x; do
   if has $arch; then

@@ -20,4 +20,7 @@ if [ ! -f "$WINEPREFIX/.lumo-ready" ]; then
     "$1" wineboot --init >/dev/null 2>&1
     touch "$WINEPREFIX/.lumo-ready"' sh "$wine"
 fi
+# A server that outlives the run by five minutes, so that no run meets one
+# that is just shutting down (it stays when one is running already).
+/usr/lib/wine/wineserver -p300 >/dev/null 2>&1 || true
 exec "$wine" "$@"

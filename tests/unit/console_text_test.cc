@@ -37,20 +37,21 @@ TEST(ConsoleText, Utf8ToUtf16) {
   };
   const Case cases[] = {
       {"LUMO [ Read:", u"LUMO [ Read:"},
-      {"\xe5\xa4\x89\xe6\x8f\x9b", u"\u5909\u63db"},               // 3-byte characters
-      {"\xc2\xa5\xe2\x94\x8c", u"\u00a5\u250c"},                   // 2 and 3 bytes
-      {"\xf0\x9f\x98\x80!", u"\xd83d\xde00!"},                     // a surrogate pair
-      {"a\xff" "b\x80", u"a\xfffd" "b\xfffd"},                     // stray bytes
-      {"\xe5\xa4z", u"\xfffdz"},                                   // cut short
-      {"z\xe5\xa4", u"z\xfffd"},                                   // cut by the end
-      {"\xc0\xaf\xe0\x80\xaf", u"\xfffd\xfffd\xfffd"},  // overlong forms
-      {"\xed\xa0\x80", u"\xfffd"},                                 // a lone surrogate
-      {"\xf4\x90\x80\x80", u"\xfffd"},                             // past U+10FFFF
+      {"\xe5\xa4\x89\xe6\x8f\x9b", u"\u5909\u63db"},    // 3-byte characters
+      {"\xc2\xa5\xe2\x94\x8c", u"\u00a5\u250c"},        // 2 and 3 bytes
+      {"\xf0\x9f\x98\x80!", u"\U0001F600!"},            // a surrogate pair
+      {"a\377b\200", u"a\uFFFDb\uFFFD"},                // stray bytes
+      {"\xe5\xa4z", u"\uFFFDz"},                        // cut short
+      {"z\xe5\xa4", u"z\uFFFD"},                        // cut by the end
+      {"\xc0\xaf\xe0\x80\xaf", u"\uFFFD\uFFFD\uFFFD"},  // overlong forms
+      {"\xed\xa0\x80", u"\uFFFD"},                      // a lone surrogate
+      {"\xf4\x90\x80\x80", u"\uFFFD"},                  // past U+10FFFF
   };
   for (const Case& c : cases) {
     const std::vector<char16_t> want(c.out.begin(), c.out.end());
     for (std::size_t piece = 1; piece <= c.in.size(); ++piece)
-      EXPECT_EQ((fed<Utf8ToUtf16, char16_t>(c.in, piece)), want) << c.in << " in pieces of " << piece;
+      EXPECT_EQ((fed<Utf8ToUtf16, char16_t>(c.in, piece)), want)
+          << c.in << " in pieces of " << piece;
   }
 }
 
@@ -68,7 +69,8 @@ TEST(ConsoleText, CursorSequences) {
   for (const Case& c : cases) {
     const std::vector<char> want(c.out.begin(), c.out.end());
     for (std::size_t piece = 1; piece <= c.in.size(); ++piece)
-      EXPECT_EQ((fed<CursorSequences, char>(c.in, piece)), want) << c.in << " in pieces of " << piece;
+      EXPECT_EQ((fed<CursorSequences, char>(c.in, piece)), want)
+          << c.in << " in pieces of " << piece;
   }
 }
 

@@ -127,9 +127,7 @@ TEST_F(NativeFileSystem, ExclusiveHold) {
 TEST_F(NativeFileSystem, ReadsPast4GiB) {
   constexpr int64_t size = int64_t{5} << 30;
   const int64_t marks[] = {(int64_t{4} << 30) + 3, size - 8};
-  {
-    std::ofstream f(dir_ / "big.dat", std::ios::binary);
-  }
+  write("big.dat", "");
   fs::resize_file(dir_ / "big.dat", static_cast<std::uintmax_t>(size));
   {
     std::fstream f(dir_ / "big.dat", std::ios::binary | std::ios::in | std::ios::out);

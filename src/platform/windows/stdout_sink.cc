@@ -28,7 +28,8 @@ class StdoutSink final : public ConsoleSink {
     // What a block left held back at the end of the output.
     if (utf8_) {
       const std::size_t units = utf16_.finish(wide_);
-      if (units > 0) WriteConsoleW(h_, reinterpret_cast<const wchar_t*>(wide_), 1, nullptr, nullptr);
+      if (units > 0)
+        WriteConsoleW(h_, reinterpret_cast<const wchar_t*>(wide_), 1, nullptr, nullptr);
     } else {
       windows::write_all(h_, bytes_, cursor_.finish(bytes_));
     }
