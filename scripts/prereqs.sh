@@ -15,7 +15,7 @@ lumo_install() {  # lumo_install PACKAGE...
   fi
 }
 
-lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x|windows]...
+lumo_need() {  # lumo_need [tests|fuzz|bench|native|aarch64|s390x|windows]...
   local missing=() what
   command -v cmake >/dev/null 2>&1 || missing+=(cmake)
   command -v ninja >/dev/null 2>&1 || missing+=(ninja-build)
@@ -50,7 +50,13 @@ lumo_need() {  # lumo_need [tests|fuzz|bench|aarch64|s390x|windows]...
           [ -f /usr/share/i18n/charmaps/UTF-8.gz ] || missing+=(locales)
         fi
         ;;
+      native)
+        # The Debian package: made with dpkg-shlibdeps, its page found by man.
+        command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+        command -v man >/dev/null 2>&1 || missing+=(man-db)
+        ;;
       windows)
+        command -v unzip >/dev/null 2>&1 || missing+=(unzip)
         # MinGW-w64 with POSIX threads (GoogleTest needs them), wine to run
         # the tests, GoogleTest's sources.
         command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||

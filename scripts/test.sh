@@ -3,15 +3,20 @@
 # runs them, warnings as errors, variant by variant:
 #   native   three builds: plainly, with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, and optimised as a user's Release
-#            build is (-O3, where the compiler warns of other things); then
-#            the very-large-input checks and the fuzz targets (FUZZ_SECONDS
+#            build is (-O3, where the compiler warns of other things), whose
+#            Debian package is made and checked (as root in CI also
+#            installed, its manual page looked up, and removed); then the
+#            very-large-input checks and the fuzz targets (FUZZ_SECONDS
 #            each, default 60; FUZZ_SECONDS=0 skips them);
 #   windows  cross-built (Release) with MinGW-w64; the unit and e2e tests,
-#            the examples and the 4.5 GB DAM file run through wine;
+#            the examples and the 4.5 GB DAM file run through wine, and the
+#            zip is made and checked;
 #   aarch64  cross-built (Release) with Debian's cross compilers; the unit,
-#   s390x    process and e2e tests, the examples and the 4.5 GB DAM file
-#            run through qemu-user (s390x is big-endian).
-# The cross variants skip the sanitizer builds and the fuzzing.
+#   s390x    process (all but the fault suite) and e2e tests, the examples
+#            and the 4.5 GB DAM file run through qemu-user (s390x is
+#            big-endian).
+# The cross variants skip the sanitizer builds, the fault suite and the
+# fuzzing.
 # LUMO_VARIANTS chooses the variants (default: all of them);
 # LUMO_VARIANTS=native runs only the native builds, e.g. for an intermediate
 # landing. The tools a variant needs are installed as prereqs.sh does; a
@@ -52,6 +57,9 @@ build_and_test build
 if has native; then
   build_and_test build-asan -DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   build_and_test build-o3 -DCMAKE_BUILD_TYPE=Release
+  echo "lumo: the Debian package"
+  (cd build-o3 && cpack -G DEB >/dev/null)
+  tests/packages/check.sh deb build-o3/lumo_*.deb
 fi
 if has windows; then
   echo "lumo: Windows through wine"
@@ -61,6 +69,10 @@ if has windows; then
   build_and_test build-windows -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
     -DLUMO_HOST_E2E="$PWD/build/lumo_e2e"
+  echo "lumo: the Windows zip"
+  (cd build-windows && cpack -G ZIP >/dev/null)
+  tests/packages/check.sh zip build-windows/lumo-*-windows-x86_64.zip \
+    "$PWD/cmake/toolchains/wine-run.sh"
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   trap - EXIT
   unset WINEPREFIX
