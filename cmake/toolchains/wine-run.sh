@@ -12,15 +12,17 @@ else
   wine=/usr/lib/wine/wine64
   export WINELOADER=$wine
 fi
-if [ ! -f "$WINEPREFIX/.lumo-ready" ]; then
-  mkdir -p "$WINEPREFIX"
-  # One run makes the prefix; the others wait for it.
-  flock "$WINEPREFIX/.lock" sh -c '
-    [ -f "$WINEPREFIX/.lumo-ready" ] && exit 0
-    "$1" wineboot --init >/dev/null 2>&1
-    touch "$WINEPREFIX/.lumo-ready"' sh "$wine"
-fi
-# A server that outlives the run by five minutes, so that no run meets one
-# that is just shutting down (it stays when one is running already).
-/usr/lib/wine/wineserver -p300 >/dev/null 2>&1 || true
+server=/usr/lib/wine/wineserver
+mkdir -p "$WINEPREFIX"
+# Under a lock, so that one run does it and the others wait: the prefix is
+# made once; a wine server is started when none runs, one that outlives the
+# last run by five minutes (no run meets a server that is shutting down),
+# and wine's own processes are brought up with it, away from the output of
+# the run (a test's output stays open while any process holds it) and
+# from the lock.
+flock -o "$WINEPREFIX/.lock" sh -c '
+  if [ ! -f "$WINEPREFIX/.lumo-ready" ]; then
+    "$1" wineboot --init && touch "$WINEPREFIX/.lumo-ready"
+  fi
+  if "$2" -p300; then "$1" wineboot; fi' sh "$wine" "$server" </dev/null >/dev/null 2>&1 || true
 exec "$wine" "$@"
