@@ -83,8 +83,8 @@ mbs() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.1f", b / 1e6 / t }'; }
 
 # The modes: name, timeit options, lumo options.
 modes=(null pipe screen)
-mode_sink() { case $1 in pipe) echo --pipe ;; *) echo "" ;; esac; }
-mode_flag() { case $1 in screen) echo "" ;; *) echo -n ;; esac; }
+mode_sink() { case $1 in pipe) printf '%s' --pipe ;; esac; }
+mode_flag() { case $1 in screen) ;; *) printf '%s' -n ;; esac; }  # not echo: echo -n prints nothing
 
 rows=()
 cmp_rows=()
