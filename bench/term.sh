@@ -75,10 +75,10 @@ at_null() {
 }
 
 term_rows=()
-for spec in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8" \
+for row in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8" \
             "2,000,000 lines, -n|-n -d=w1.lmd term-2m.txt term.q8"; do
-  what=${spec%%|*}
-  args=${spec#*|}
+  what=${row%%|*}
+  args=${row#*|}
   note "terminal row: $what ($runs runs in tmux, $runs to /dev/null)"
   t_term=$(for _ in $(seq "$runs"); do in_tmux $args; done | median)
   # shellcheck disable=SC2086

@@ -27,20 +27,30 @@ printf 'data' > "$seeds/args/1"
 printf -- '-n\0-d=conv\0data\0out.csv' > "$seeds/args/2"
 printf -- '/N\0-D=x.lmd\0a.b.c' > "$seeds/args/3"
 
-status=0
-for target in def run args; do
-  corpus=build-fuzz/corpus-$target
+# The three targets run side by side, each for the whole time.
+fuzz_one() {  # fuzz_one TARGET
+  local target=$1 corpus=build-fuzz/corpus-$1 dict=()
   mkdir -p "$corpus"
-  dict=()
   [ "$target" != args ] && dict=(-dict=fuzz/lumo.dict)
+  build-fuzz/fuzz_$target "$corpus" "$seeds/$target" "${dict[@]}" \
+    -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build-fuzz/crash-$target- \
+    > "build-fuzz/fuzz-$target.log" 2>&1
+}
+pids=()
+for target in def run args; do
   echo "fuzz: $target for ${seconds}s"
-  if ! build-fuzz/fuzz_$target "$corpus" "$seeds/$target" "${dict[@]}" \
-      -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix=build-fuzz/crash-$target- \
-      > "build-fuzz/fuzz-$target.log" 2>&1; then
+  fuzz_one $target &
+  pids+=($!)
+done
+status=0
+i=0
+for target in def run args; do
+  if ! wait "${pids[$i]}"; then
     echo "fuzz: $target found a fault; see build-fuzz/fuzz-$target.log" >&2
     tail -40 "build-fuzz/fuzz-$target.log" >&2
     status=1
   fi
+  i=$((i + 1))
 done
 exit $status

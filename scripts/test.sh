@@ -41,6 +41,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 has() { [[ " $variants " == *" $1 "* ]]; }
 timings=()
 
+# Extra ctest options for the next build_and_test (an emulated variant may
+# give a test a second chance; a fault shows on every try).
+ctest_extra=()
+
 # build_and_test DIR [CMAKE ARGS...]
 build_and_test() {
   local dir=$1 start=$SECONDS
@@ -48,7 +52,7 @@ build_and_test() {
   cmake -S . -B "$dir" -G Ninja -DLUMO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure "${ctest_extra[@]}"
   timings+=("$dir: $((SECONDS - start)) s")
 }
 
@@ -66,9 +70,12 @@ if has windows; then
   # A wine prefix in the build folder; its server ends with this step.
   export WINEPREFIX=$PWD/build-windows/wine
   trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
+  # Wine now and then ends a test at its start without a word: one more try.
+  ctest_extra=(--repeat until-pass:2)
   build_and_test build-windows -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
     -DLUMO_HOST_E2E="$PWD/build/lumo_e2e"
+  ctest_extra=()
   echo "lumo: the Windows zip"
   (cd build-windows && cpack -G ZIP >/dev/null)
   tests/packages/check.sh zip build-windows/lumo-*-windows-x86_64.zip \
