@@ -3,8 +3,6 @@
 #include "platform/console.h"
 
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/ansi.h"
@@ -264,15 +262,6 @@ void Console::cursor_hidden(bool hidden) {
 }
 
 void Console::puts(const char* s) { write(s, std::strlen(s)); }
-
-void Console::vprintf(const char* fmt, va_list ap) {
-  char tmp[4096];
-  int n = std::vsnprintf(tmp, sizeof tmp, fmt, ap);
-  if (n < 0) return;
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len >= sizeof tmp) len = sizeof tmp - 1;
-  write(tmp, len);
-}
 
 namespace {
 

@@ -10,7 +10,6 @@
 // (write_raw).
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,9 +89,6 @@ class Console {
   void puts_raw(const char* s) { write_raw(s, std::strlen(s)); }
   // Hides or shows the cursor.
   void cursor_hidden(bool hidden);
-  // printf-style; the result may hold NUL bytes (a "%c" of 0) and is written
-  // whole.
-  void vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 2, 0)));
   // v in decimal, right-aligned in at least `width` columns ("%5d").
   void put_int(int64_t v, int width = 0);
   // Writes fmt with its first "%d" replaced by a and its second by b.
