@@ -4,6 +4,7 @@
 # Usage: tests/large/dam_past_4gib.sh LUMO [EMULATOR...]
 # LUMO is the built tool; a cross-built one runs through the EMULATOR command.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 lumo=${1:?the built lumo}
 shift
 lumo=$(cd "$(dirname "$lumo")" && pwd)/$(basename "$lumo")
@@ -11,16 +12,7 @@ emulator=("$@")
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-dam-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  fi
-}
-last_counter() { tr '\033' '\n' | grep 'LUMO \[' | tail -1; }
+. "$here/checks.sh"
 
 lrl=1000
 size=4500000000

@@ -5,22 +5,14 @@
 # CTest entry on every build.)
 # Usage: tests/large/run.sh BUILD_DIR
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?build folder}" && pwd)
 lumo=$build/lumo
 maxrss=$build/lumo_maxrss
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-large-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail=0
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  fi
-}
-last_counter() { tr '\033' '\n' | grep 'LUMO \[' | tail -1; }
+. "$here/checks.sh"
 
 # 1. Line input, 150000 records; every 7th line too short.
 printf 'WIC: 2\nRECDEF\nRC:!\na: 0, 7\nb: 1, 5, zzzzn\nENDREC\n' > lines.lmd
