@@ -98,12 +98,12 @@ Status read_unit(Context& ctx, int64_t read_count, bool& got) {
   const Switches& sw = ctx.def.sw;
   got = false;
   if (!sw.dam) {
-    int n = ctx.txt_fp.read_line(ctx.line_buf, 1000);
+    // A NUL byte read from the file ends the line as a text.
+    int text_len = 0;
+    const int n = ctx.txt_fp.read_line(ctx.line_buf, 1000, &text_len);
     if (n < 0) return unreadable(ctx);
     if (n == 0) return Status::ok;
-    // A NUL byte read from the file ends the line as a text.
-    const void* nul = std::memchr(ctx.line_buf, '\0', static_cast<std::size_t>(n));
-    ctx.line_len = nul ? static_cast<int>(static_cast<const char*>(nul) - ctx.line_buf) : n;
+    ctx.line_len = text_len;
     got = true;
     return Status::ok;
   }

@@ -56,28 +56,35 @@ bool TextReader::fill() {
   return true;
 }
 
-int TextReader::read_line(char* dst, int cap) {
+int TextReader::read_line(char* dst, int cap, int* text_len) {
   int n = 0;
+  int nul = -1;  // where the first NUL byte went
   const int max = cap - 1;
   while (n < max) {
     if (pos_ == end_ && !fill()) break;
-    // The bytes up to the next line feed, CR or Ctrl-Z go over as they are.
+    // The bytes up to the next line feed, CR, Ctrl-Z or NUL go over as they are.
     std::size_t avail = end_ - pos_;
     std::size_t want = static_cast<std::size_t>(max - n);
     if (want > avail) want = avail;
     const char* p = buf_ + pos_;
-    const std::size_t run = special_byte(p, want);
-    const bool at_lf = run < want && p[run] == '\n';
+    const std::size_t run = stop_byte<true>(p, want);
     std::memcpy(dst + n, p, run);
     n += static_cast<int>(run);
     pos_ += run;
-    if (at_lf) {
+    if (run == want) continue;
+    const char c = buf_[pos_];
+    if (c == '\n') {
       ++pos_;
       dst[n++] = '\n';
       break;
     }
-    if (n == max || pos_ == end_) continue;
-    const char c = buf_[pos_];
+    if (c == '\0') {
+      // Data like any other byte; only the line's text ends there.
+      if (nul < 0) nul = n;
+      ++pos_;
+      dst[n++] = '\0';
+      continue;
+    }
     if (c == '\x1a') {
       ended_ = true;
       end_ = pos_;
@@ -97,6 +104,7 @@ int TextReader::read_line(char* dst, int cap) {
   if (error_) return -1;
   if (n == 0) return 0;
   dst[n] = '\0';
+  if (text_len != nullptr) *text_len = nul < 0 ? n : nul;
   return n;
 }
 

@@ -33,8 +33,9 @@ class TextReader {
   // Reads one line as fgets does: at most cap - 1 bytes, up to and including
   // the first "\n", then a NUL. A longer line comes in pieces. Returns the
   // number of bytes stored, 0 at the end of the data (dst untouched), -1 on a
-  // read error.
-  int read_line(char* dst, int cap);
+  // read error. With text_len, also where the line's text ends: the offset of
+  // its first NUL byte, or the number of bytes stored when it holds none.
+  int read_line(char* dst, int cap, int* text_len = nullptr);
 
  private:
   bool fill();

@@ -1,7 +1,8 @@
 // The search for the bytes that end a run of plain text in the text-mode
-// reader: a line feed, a CR or Ctrl-Z (0x1A). One portable version that looks
-// at 8 bytes a step, and one with SSE2 where the compiler offers it; both give
-// the same answer for every input.
+// reader: a line feed, a CR or Ctrl-Z (0x1A), and, where the reader also
+// wants to know where a line's text ends, a NUL. One portable version that
+// looks at 8 bytes a step, and one with SSE2 where the compiler offers it;
+// both give the same answer for every input.
 #pragma once
 
 #include <bit>
@@ -15,8 +16,16 @@
 
 namespace lumo {
 
-// Offset of the first line feed, CR or Ctrl-Z among the n bytes at p, or n.
-inline std::size_t special_byte_portable(const char* p, std::size_t n) {
+// Whether c is one of the bytes sought (with_nul: a NUL too).
+template <bool with_nul>
+constexpr bool sought_byte(char c) {
+  return c == '\n' || c == '\r' || c == '\x1a' || (with_nul && c == '\0');
+}
+
+// Offset of the first line feed, CR or Ctrl-Z (with_nul: or NUL) among the n
+// bytes at p, or n.
+template <bool with_nul>
+std::size_t stop_byte_portable(const char* p, std::size_t n) {
   constexpr uint64_t ones = 0x0101010101010101u;
   constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
   // High bit of each byte of x that is zero, exactly (no carry between bytes).
@@ -25,8 +34,9 @@ inline std::size_t special_byte_portable(const char* p, std::size_t n) {
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    const uint64_t hit = zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) |
-                         zero_bytes(w ^ (ones * 0x1a));
+    uint64_t hit = zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) |
+                   zero_bytes(w ^ (ones * 0x1a));
+    if (with_nul) hit |= zero_bytes(w);
     if (hit != 0) {
       // The first byte in memory is the lowest on a little-endian machine,
       // the highest on a big-endian one.
@@ -36,36 +46,50 @@ inline std::size_t special_byte_portable(const char* p, std::size_t n) {
     }
   }
   for (; i < n; ++i)
-    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
+    if (sought_byte<with_nul>(p[i])) return i;
   return n;
 }
 
 #if defined(__SSE2__)
-inline std::size_t special_byte_sse2(const char* p, std::size_t n) {
+template <bool with_nul>
+std::size_t stop_byte_sse2(const char* p, std::size_t n) {
   std::size_t i = 0;
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i eof = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_cmpeq_epi8(v, eof));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, eof));
+    if (with_nul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nul));
     const int mask = _mm_movemask_epi8(hit);
     if (mask != 0)
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
   }
   for (; i < n; ++i)
-    if (p[i] == '\n' || p[i] == '\r' || p[i] == '\x1a') return i;
+    if (sought_byte<with_nul>(p[i])) return i;
   return n;
 }
 #endif
 
-inline std::size_t special_byte(const char* p, std::size_t n) {
+template <bool with_nul>
+std::size_t stop_byte(const char* p, std::size_t n) {
 #if defined(__SSE2__)
-  return special_byte_sse2(p, n);
+  return stop_byte_sse2<with_nul>(p, n);
 #else
-  return special_byte_portable(p, n);
+  return stop_byte_portable<with_nul>(p, n);
 #endif
 }
+
+inline std::size_t special_byte_portable(const char* p, std::size_t n) {
+  return stop_byte_portable<false>(p, n);
+}
+#if defined(__SSE2__)
+inline std::size_t special_byte_sse2(const char* p, std::size_t n) {
+  return stop_byte_sse2<false>(p, n);
+}
+#endif
+inline std::size_t special_byte(const char* p, std::size_t n) { return stop_byte<false>(p, n); }
 
 }  // namespace lumo

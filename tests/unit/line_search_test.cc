@@ -1,6 +1,7 @@
-// The text reader's search for a line feed, CR or Ctrl-Z: the portable
-// version and the SSE2 one (where it is built) both agree with a plain loop,
-// at every offset and length, whatever the bytes around the one sought.
+// The text reader's search for a line feed, CR or Ctrl-Z, with and without
+// NUL among the bytes sought: the portable version and the SSE2 one (where it
+// is built) both agree with a plain loop, at every offset and length,
+// whatever the bytes around the one sought.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,36 +13,41 @@
 
 namespace {
 
-std::size_t plain(const std::string& s) {
+std::size_t plain(const std::string& s, bool with_nul) {
   for (std::size_t i = 0; i < s.size(); ++i)
-    if (s[i] == '\n' || s[i] == '\r' || s[i] == '\x1a') return i;
+    if (s[i] == '\n' || s[i] == '\r' || s[i] == '\x1a' || (with_nul && s[i] == '\0')) return i;
   return s.size();
 }
 
 struct Search {
   const char* name;
+  bool with_nul;
   std::size_t (*find)(const char*, std::size_t);
 };
 
 std::vector<Search> searches() {
-  std::vector<Search> v{{"portable", lumo::special_byte_portable}, {"chosen", lumo::special_byte}};
+  std::vector<Search> v{{"portable", false, lumo::special_byte_portable},
+                        {"chosen", false, lumo::special_byte},
+                        {"portable with NUL", true, lumo::stop_byte_portable<true>},
+                        {"chosen with NUL", true, lumo::stop_byte<true>}};
 #if defined(__SSE2__)
-  v.push_back({"sse2", lumo::special_byte_sse2});
+  v.push_back({"sse2", false, lumo::special_byte_sse2});
+  v.push_back({"sse2 with NUL", true, lumo::stop_byte_sse2<true>});
 #endif
   return v;
 }
 
 void expect_all_agree(const std::string& s, const std::string& what) {
-  const std::size_t want = plain(s);
   for (const Search& search : searches())
-    ASSERT_EQ(search.find(s.data(), s.size()), want) << search.name << ": " << what;
+    ASSERT_EQ(search.find(s.data(), s.size()), plain(s, search.with_nul))
+        << search.name << ": " << what;
 }
 
 // One sought byte at every offset of every length up to past four 16-byte
 // blocks, in fillers that differ from it in one bit (0x0b, 0x8a, 0x1b ...),
 // with and without a second sought byte later on.
 TEST(LineSearch, EveryOffsetEveryLength) {
-  const char sought[] = {'\n', '\r', '\x1a'};
+  const char sought[] = {'\n', '\r', '\x1a', '\0'};
   const char fillers[] = {'a',    '\0',   '\x0b', '\x0e', '\x8a', '\x8d',
                           '\x9a', '\x1b', '\x18', '\xff', '\x7f', '\x0c'};
   for (const char filler : fillers) {
@@ -58,7 +64,7 @@ TEST(LineSearch, EveryOffsetEveryLength) {
           expect_all_agree(s, what);
           for (std::size_t later = at + 1; later < len; later += 5) {
             std::string two = s;
-            two[later] = sought[(later / 5) % 3];
+            two[later] = sought[(later / 5) % 4];
             expect_all_agree(two, what + ", another at " + std::to_string(later));
           }
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mem_fs.h"
@@ -110,6 +111,45 @@ TEST(TextReader, ShortReadsFailuresAndStops) {
     EXPECT_EQ(got, c.lines) << c.chunk << " " << c.fail_at;
     EXPECT_EQ(n, c.last) << c.chunk << " " << c.fail_at;
     r.close();
+  }
+}
+
+// Where each line's text ends: at its first NUL byte, which is data like any
+// other (the line goes on to its line end), wherever it falls, read whole or
+// in pieces.
+TEST(TextReader, TextEndsAtTheFirstNul) {
+  using L = std::vector<std::pair<std::string, int>>;
+  const std::string z(1, '\0');
+  const std::string a40(40, 'a');
+  struct Case {
+    std::string data;
+    L want;  // each line and its text length
+  } cases[] = {
+      {"ab\ncd", {{"ab\n", 3}, {"cd", 2}}},
+      {"a" + z + "b\n", {{"a" + z + "b\n", 1}}},
+      {z + z + "\r\n" + "x" + z, {{z + z + "\n", 0}, {"x" + z, 1}}},
+      {a40 + z + a40 + z + "\r" + z + "\n", {{a40 + z + a40 + z + "\r" + z + "\n", 40}}},
+      {"a\r" + z + "\x1a" + "b\n", {{"a\r" + z, 2}}},
+      // A line of 999 bytes and more comes in pieces; each piece tells its own.
+      {std::string(998, 'c') + z + "d" + z + "\n", {{std::string(998, 'c') + z, 998}, {"d" + z + "\n", 1}}},
+  };
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+    for (const Case& c : cases) {
+      ChoppyFs fs;
+      fs.chunk = chunk;
+      fs.add("t.txt", c.data);
+      static TextReader r;
+      ASSERT_TRUE(r.open(fs, "t.txt"));
+      L got;
+      char buf[1024];
+      int n;
+      int text_len = -1;
+      while ((n = r.read_line(buf, 1000, &text_len)) > 0)
+        got.emplace_back(std::string(buf, static_cast<std::size_t>(n)), text_len);
+      EXPECT_EQ(n, 0);
+      EXPECT_EQ(got, c.want) << "chunk " << chunk << ", line of " << c.data.size() << " bytes";
+      r.close();
+    }
   }
 }
 
