@@ -126,8 +126,10 @@ bool rc_takes(const Context& ctx, const RecSel& sel) {
   const int mlen = sel.match_len;
   if (mlen == 0) return true;
   const int start = sel.pos > 0 ? sel.pos - 1 : 0;
-  return ctx.line_len - start >= mlen &&
-         std::memcmp(ctx.line_buf + start, sel.match, static_cast<std::size_t>(mlen)) == 0;
+  // Most matches are a byte or two: their first byte decides most units.
+  return ctx.line_len - start >= mlen && ctx.line_buf[start] == sel.match[0] &&
+         std::memcmp(ctx.line_buf + start + 1, sel.match + 1, static_cast<std::size_t>(mlen - 1)) ==
+             0;
 }
 
 struct MultiState {

@@ -131,7 +131,8 @@ TEST(TextReader, TextEndsAtTheFirstNul) {
       {a40 + z + a40 + z + "\r" + z + "\n", {{a40 + z + a40 + z + "\r" + z + "\n", 40}}},
       {"a\r" + z + "\x1a" + "b\n", {{"a\r" + z, 2}}},
       // A line of 999 bytes and more comes in pieces; each piece tells its own.
-      {std::string(998, 'c') + z + "d" + z + "\n", {{std::string(998, 'c') + z, 998}, {"d" + z + "\n", 1}}},
+      {std::string(998, 'c') + z + "d" + z + "\n",
+       {{std::string(998, 'c') + z, 998}, {"d" + z + "\n", 1}}},
   };
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
     for (const Case& c : cases) {
