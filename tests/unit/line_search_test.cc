@@ -37,10 +37,16 @@ std::vector<Search> searches() {
   return v;
 }
 
-void expect_all_agree(const std::string& s, const std::string& what) {
-  for (const Search& search : searches())
-    ASSERT_EQ(search.find(s.data(), s.size()), plain(s, search.with_nul))
-        << search.name << ": " << what;
+// what() tells the case, made only when a search disagrees.
+template <class What>
+void expect_all_agree(const std::string& s, const What& what) {
+  static const std::vector<Search> all = searches();
+  const std::size_t wants[2] = {plain(s, false), plain(s, true)};
+  for (const Search& search : all) {
+    const std::size_t want = wants[search.with_nul];
+    const std::size_t got = search.find(s.data(), s.size());
+    if (got != want) FAIL() << search.name << ": " << what() << ": " << got << " for " << want;
+  }
 }
 
 // One sought byte at every offset of every length up to past four 16-byte
@@ -53,19 +59,21 @@ TEST(LineSearch, EveryOffsetEveryLength) {
   for (const char filler : fillers) {
     for (std::size_t len = 0; len <= 70; ++len) {
       const std::string plain_run(len, filler);
-      expect_all_agree(plain_run, "no sought byte, length " + std::to_string(len));
+      expect_all_agree(plain_run, [&] { return "no sought byte, length " + std::to_string(len); });
       for (std::size_t at = 0; at < len; ++at) {
         for (const char c : sought) {
           std::string s = plain_run;
           s[at] = c;
-          const std::string what = "byte " + std::to_string(c) + " at " + std::to_string(at) +
-                                   " of " + std::to_string(len) + ", filler " +
-                                   std::to_string(static_cast<unsigned char>(filler));
+          auto what = [&] {
+            return "byte " + std::to_string(c) + " at " + std::to_string(at) + " of " +
+                   std::to_string(len) + ", filler " +
+                   std::to_string(static_cast<unsigned char>(filler));
+          };
           expect_all_agree(s, what);
           for (std::size_t later = at + 1; later < len; later += 5) {
             std::string two = s;
             two[later] = sought[(later / 5) % 4];
-            expect_all_agree(two, what + ", another at " + std::to_string(later));
+            expect_all_agree(two, [&] { return what() + ", another at " + std::to_string(later); });
           }
         }
       }
@@ -87,7 +95,7 @@ TEST(LineSearch, MixedBytesFromEveryStart) {
   for (std::size_t start = 0; start < 64; ++start) {
     for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
                             std::size_t{17}, std::size_t{100}, s.size() - start}) {
-      expect_all_agree(s.substr(start, len), "from " + std::to_string(start));
+      expect_all_agree(s.substr(start, len), [&] { return "from " + std::to_string(start); });
     }
   }
 }
