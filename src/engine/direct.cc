@@ -54,8 +54,7 @@ DirectPlan::DirectPlan(const Context& ctx) {
     const ItemDef& it = def.item_def[ip];
     Step& st = step[ip];
     st.field = static_cast<int8_t>(k);
-    const uint8_t mode = def.sw.spc_mode;
-    st.trim = mode == 1 || (mode == 2 && it.form[0] == '\0');
+    st.trim = trims_blanks(def, it);
     // Formats make digits, blanks and their own characters, but for "x".
     st.raw = it.kind != ITEM_FORM || std::strchr(it.form, 'x') != nullptr;
     int n = 0;
@@ -86,8 +85,6 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   const bool dam = def.sw.dam != 0;
   const int limit = unit_limit(ctx);
   const int term_limit = dam ? def.sw.lrl : ctx.line_len;
-  const int line_end =
-      ctx.line_len > 0 && ctx.line_buf[ctx.line_len - 1] == '\n' ? ctx.line_len - 1 : ctx.line_len;
   TextWriter& q8 = ctx.out_fp;
   // With the screen on, the monitor rows take each item's text as it is cut.
   ItemMonitor* const monitor = ctx.run.show_screen ? ctx.monitor : nullptr;
@@ -117,21 +114,17 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       if (ITEM_BUF_SIZE - ibp < FORM_ROOM) return false;
       char* const dst = st.field >= 0 ? at : scratch;
       const FormPlan* fp = ctx.form_plans != nullptr ? &ctx.form_plans[ip] : nullptr;
-      if (fp != nullptr && fp->usable) {
-        n = run_form(*fp, text, it.len, dst);
-      } else {
-        const Edited e = edit_format(it.form, it.len, text, RoomyText{dst});
-        if (e.end != EditEnd::done) return false;
-        n = e.length;
-      }
+      const Edited e = edit_roomy(fp, it.form, it.len, text, dst);
+      if (e.end != EditEnd::done) return false;
+      n = e.length;
       text = dst;
       pos += it.len;
     } else {
       int found;
       if (st.term1) {
-        // The terminator or the line feed of a record, or the line's end: a
+        // The terminator or the line feed of a record, or the unit's end: a
         // line holds no line feed before its end.
-        const int span = (dam ? term_limit : line_end) - pos;
+        const int span = limit - pos;
         found = pos + (span > 0 ? find_byte(text, span, st.term, dam) : 0);
       } else {
         found = term_end(ctx, it, pos, term_limit);

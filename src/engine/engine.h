@@ -34,6 +34,14 @@ inline Status put_item_char(Context& ctx, int ip, char c) {
   return Status::ok;
 }
 
+// Whether the field of item it goes out with its blanks taken off (only
+// 0x20 counts): every field, or under mode 2 those of items whose format
+// string is empty.
+inline bool trims_blanks(const ConvDef& def, const ItemDef& it) {
+  const uint8_t mode = def.sw.spc_mode;
+  return mode == 1 || (mode == 2 && it.form[0] == '\0');
+}
+
 // Where the items of the current unit must end: the length of the line
 // without its line feed, or the record's lrl bytes.
 int unit_limit(const Context& ctx);

@@ -198,4 +198,13 @@ inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
   return static_cast<int>(w - dst);
 }
 
+// Edits the len cut bytes at src through form into dst, which has
+// RoomyText's room: by the format's plan when it has a usable one (plan may
+// be null), else by the format editor.
+[[gnu::always_inline]] inline Edited edit_roomy(const FormPlan* plan, const char* form, int len,
+                                                const char* src, char* dst) {
+  if (plan != nullptr && plan->usable) return {EditEnd::done, run_form(*plan, src, len, dst)};
+  return edit_format(form, len, src, RoomyText{dst});
+}
+
 }  // namespace lumo

@@ -92,8 +92,7 @@ int term_end(const Context& ctx, const ItemDef& it, int from, int limit) {
   // record is its lrl bytes, NUL bytes among them being data.
   int stop = from;
   if (!ctx.def.sw.dam) {
-    stop = ctx.line_len;
-    if (stop > 0 && line[stop - 1] == '\n') --stop;
+    stop = unit_limit(ctx);
     if (stop < from) stop = from;
   } else if (from < limit) {
     const std::size_t span = static_cast<std::size_t>(limit - from);
@@ -177,13 +176,9 @@ namespace {
       char* const dst = ctx.rec.item_buf + ctx.rec.ibp;
       if (ITEM_BUF_SIZE - ctx.rec.ibp >= TEXT_MAX + 12) {
         const FormPlan* plan = ctx.form_plans != nullptr ? &ctx.form_plans[ip] : nullptr;
-        if (plan != nullptr && plan->usable) {
-          t.outlen = static_cast<int16_t>(run_form(*plan, src, it.len, dst));
-        } else {
-          const Edited e = edit_format(it.form, it.len, src, RoomyText{dst});
-          t.outlen = static_cast<int16_t>(e.length);
-          result = e.end == EditEnd::done ? Status::ok : Status::failed;
-        }
+        const Edited e = edit_roomy(plan, it.form, it.len, src, dst);
+        t.outlen = static_cast<int16_t>(e.length);
+        result = e.end == EditEnd::done ? Status::ok : Status::failed;
       } else {
         result = edit_near_end(ctx, ip, src);
       }

@@ -23,8 +23,7 @@ inline __attribute__((always_inline)) Field field_text(const Context& ctx, const
   if (m == NO_ITEM) return {nullptr, 0};
   const ItemText& t = ctx.rec.item[m];
   Field f{ctx.rec.item_buf + t.out, t.outlen};
-  const uint8_t mode = def.sw.spc_mode;
-  if (f.n > 0 && (mode == 1 || (mode == 2 && def.item_def[m].form[0] == '\0'))) {
+  if (f.n > 0 && trims_blanks(def, def.item_def[m])) {
     trim_blanks(f.p, f.n);  // only 0x20 counts as a blank here
   }
   return f;
