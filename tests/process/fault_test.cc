@@ -27,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,10 +144,8 @@ Child start(const Launch& l) {
     argv_store.insert(argv_store.end(), l.strace.begin(), l.strace.end());
   }
   // A cross build runs the tool through its emulator.
-  const char* emulator = std::getenv("LUMO_EMULATOR");
-  std::istringstream words(emulator ? emulator : "");
-  for (std::string w; words >> w;) argv_store.push_back(w);
-  argv_store.push_back(lumo_bin());
+  const std::vector<std::string> tool = lumo_test::tool_command(lumo_bin());
+  argv_store.insert(argv_store.end(), tool.begin(), tool.end());
   argv_store.insert(argv_store.end(), l.args.begin(), l.args.end());
   std::vector<char*> argv;
   for (auto& a : argv_store) argv.push_back(a.data());
@@ -411,21 +408,13 @@ const Fault FAULTS[] = {
 class Faults : public ::testing::TestWithParam<Fault> {
  protected:
   void SetUp() override {
-    dir_ = make_dir();
-    clean_dir_ = make_dir();
+    dir_ = lumo_test::make_temp_dir("lumo_fault_");
+    clean_dir_ = lumo_test::make_temp_dir("lumo_fault_");
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
     fs::remove_all(clean_dir_, ec);
-  }
-
-  static fs::path make_dir() {
-    std::string templ = (fs::temp_directory_path() / "lumo_fault_XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) return {};
-    return fs::path(buf.data());
   }
 
   static void lay_out(const fs::path& dir, const Fixture& f) {

@@ -24,15 +24,21 @@ namespace lumo_test {
 
 namespace fs = std::filesystem;
 
-// Replaces the process with the built lumo and args; returns only when that
-// fails. LUMO_EMULATOR, when set, is the command (words split at blanks) that
-// runs a cross-built tool.
-inline void exec_tool(const std::vector<std::string>& args) {
+// The words that start the tool bin: LUMO_EMULATOR, when set, is the command
+// (words split at blanks) that runs a cross-built tool.
+inline std::vector<std::string> tool_command(const std::string& bin) {
   std::vector<std::string> strings;
   const char* emulator = std::getenv("LUMO_EMULATOR");
   std::istringstream words(emulator ? emulator : "");
   for (std::string w; words >> w;) strings.push_back(w);
-  strings.emplace_back(LUMO_BIN);
+  strings.push_back(bin);
+  return strings;
+}
+
+// Replaces the process with the built lumo and args; returns only when that
+// fails.
+inline void exec_tool(const std::vector<std::string>& args) {
+  std::vector<std::string> strings = tool_command(LUMO_BIN);
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : strings) argv.push_back(a.data());
@@ -81,15 +87,22 @@ inline void write_file(const fs::path& path, const std::string& content) {
   out << content;
 }
 
+// A fresh folder in the temporary one, its name begun with prefix; empty
+// when none could be made.
+inline fs::path make_temp_dir(const std::string& prefix) {
+  std::string templ = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) return {};
+  return fs::path(buf.data());
+}
+
 // A fixture with a fresh folder, removed afterwards.
 class ToolRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "lumo_run_XXXXXX").string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = fs::path(buf.data());
+    dir_ = make_temp_dir("lumo_run_");
+    ASSERT_FALSE(dir_.empty());
   }
 
   void TearDown() override {
