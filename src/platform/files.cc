@@ -28,12 +28,12 @@ void TextReader::close() {
   id_ = {};
 }
 
-// Moves the unread bytes to the front and reads more behind them; false when
-// nothing more came.
 bool TextReader::would_wait() const {
   return pos_ == end_ && h_ != NO_FILE && !ended_ && fs_->would_wait(h_);
 }
 
+// Moves the unread bytes to the front and reads more behind them; false when
+// nothing more came.
 bool TextReader::fill() {
   if (ended_) return false;
   if (h_ == NO_FILE) {
@@ -141,12 +141,16 @@ int RecordReader::read_at(int64_t off, char* dst, int n) {
   return static_cast<int>(k);
 }
 
-bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
+void TextWriter::start_over() {
   close();
   failed_ = stopped_ = false;
   lines_out_ = 0;
   len_ = 0;
   cap_ = sizeof buf_;
+}
+
+bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
+  start_over();
   FileHandle h = NO_FILE;
   if (!fs.open_write(path, start, h)) return false;
   fs_ = &fs;
@@ -155,10 +159,7 @@ bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
 }
 
 ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
-  close();
-  failed_ = stopped_ = false;
-  lines_out_ = 0;
-  len_ = 0;
+  start_over();
   FileHandle h = NO_FILE;
   std::size_t whole = 0;
   const ExclusiveOpen got = fs.open_exclusive(path, h, whole);

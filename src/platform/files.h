@@ -122,6 +122,9 @@ class TextWriter {
   bool close();
 
  private:
+  // Closes what is open and forgets what it wrote, before a file is opened.
+  void start_over();
+
   FileSystem* fs_ = nullptr;
   FileHandle h_ = NO_FILE;
   bool failed_ = false;

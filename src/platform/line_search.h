@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bytes.h"
+
 namespace lumo {
 
 // Whether c is one of the bytes sought (with_nul: a NUL too).
@@ -27,23 +29,14 @@ constexpr bool sought_byte(char c) {
 template <bool with_nul>
 std::size_t stop_byte_portable(const char* p, std::size_t n) {
   constexpr uint64_t ones = 0x0101010101010101u;
-  constexpr uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
-  // High bit of each byte of x that is zero, exactly (no carry between bytes).
-  auto zero_bytes = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    uint64_t hit = zero_bytes(w ^ (ones * '\n')) | zero_bytes(w ^ (ones * '\r')) |
-                   zero_bytes(w ^ (ones * 0x1a));
-    if (with_nul) hit |= zero_bytes(w);
-    if (hit != 0) {
-      // The first byte in memory is the lowest on a little-endian machine,
-      // the highest on a big-endian one.
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hit)
-                                                                 : std::countl_zero(hit);
-      return i + static_cast<std::size_t>(bit / 8);
-    }
+    uint64_t hit = zero_byte_flags(w ^ (ones * '\n')) | zero_byte_flags(w ^ (ones * '\r')) |
+                   zero_byte_flags(w ^ (ones * 0x1a));
+    if (with_nul) hit |= zero_byte_flags(w);
+    if (hit != 0) return i + static_cast<std::size_t>(zero_bytes_at_start(hit));
   }
   for (; i < n; ++i)
     if (sought_byte<with_nul>(p[i])) return i;

@@ -27,6 +27,20 @@ FileId id_of(const struct stat& st) {
 
 int fd_of(FileHandle h) { return static_cast<int>(h); }
 
+// A read (read_once() the call), again after a signal cut it short unless
+// the run is ending.
+template <typename ReadOnce>
+int64_t read_retried(ReadOnce read_once) {
+  for (;;) {
+    const ssize_t r = read_once();
+    if (r < 0 && errno == EINTR) {
+      if (stop_requested) return READ_STOPPED;  // the run is ending
+      continue;
+    }
+    return r;
+  }
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   FileId identity(const char* path) override {
@@ -86,25 +100,11 @@ class PosixFileSystem final : public FileSystem {
     return ::poll(&p, 1, 0) == 0;
   }
   int64_t read(FileHandle h, char* dst, std::size_t n) override {
-    for (;;) {
-      const ssize_t r = ::read(fd_of(h), dst, n);
-      if (r < 0 && errno == EINTR) {
-        if (stop_requested) return READ_STOPPED;  // the run is ending
-        continue;
-      }
-      return r;
-    }
+    return read_retried([&] { return ::read(fd_of(h), dst, n); });
   }
 
   int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
-    for (;;) {
-      const ssize_t r = ::pread(fd_of(h), dst, n, static_cast<off_t>(off));
-      if (r < 0 && errno == EINTR) {
-        if (stop_requested) return READ_STOPPED;  // the run is ending
-        continue;
-      }
-      return r;
-    }
+    return read_retried([&] { return ::pread(fd_of(h), dst, n, static_cast<off_t>(off)); });
   }
 
   int64_t size(FileHandle h) override {

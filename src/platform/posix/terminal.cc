@@ -58,7 +58,7 @@ bool console_wants_utf8() {
   if (forced != nullptr && *forced != '\0') {
     return strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0;
   }
-  if (!::isatty(STDOUT_FILENO)) return false;
+  if (!stdout_is_terminal()) return false;
   // The plain C locale says nothing about the terminal, and terminals
   // nearly all speak UTF-8.
   const char* name = ctype_locale_name();

@@ -40,6 +40,19 @@ bool is_folder(HANDLE h) {
 // The largest piece one ReadFile or WriteFile call is given.
 constexpr std::size_t PIECE = 1u << 30;
 
+// One ReadFile, from where the last read ended or (at) at an offset, as
+// FileSystem::read() and read_at() answer.
+int64_t read_file(HANDLE h, char* dst, std::size_t n, OVERLAPPED* at) {
+  DWORD got = 0;
+  if (ReadFile(h, dst, static_cast<DWORD>(n < PIECE ? n : PIECE), &got, at)) return got;
+  const DWORD err = GetLastError();
+  // The end of the file; a pipe whose writer has gone has ended.
+  if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return 0;
+  // Cut short by the stop request (see signals.cc).
+  if (err == ERROR_OPERATION_ABORTED && stop_requested) return READ_STOPPED;
+  return -1;
+}
+
 class WindowsFileSystem final : public FileSystem {
  public:
   FileId identity(const char* path) override {
@@ -110,15 +123,7 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   int64_t read(FileHandle h, char* dst, std::size_t n) override {
-    DWORD got = 0;
-    if (ReadFile(handle_of(h), dst, static_cast<DWORD>(n < PIECE ? n : PIECE), &got, nullptr))
-      return got;
-    const DWORD err = GetLastError();
-    // A pipe whose writer has gone has ended.
-    if (err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF) return 0;
-    // Cut short by the stop request (see signals.cc).
-    if (err == ERROR_OPERATION_ABORTED && stop_requested) return READ_STOPPED;
-    return -1;
+    return read_file(handle_of(h), dst, n, nullptr);
   }
 
   int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
@@ -126,13 +131,7 @@ class WindowsFileSystem final : public FileSystem {
     const auto u = static_cast<uint64_t>(off);
     at.Offset = static_cast<DWORD>(u);
     at.OffsetHigh = static_cast<DWORD>(u >> 32);
-    DWORD got = 0;
-    if (ReadFile(handle_of(h), dst, static_cast<DWORD>(n < PIECE ? n : PIECE), &got, &at))
-      return got;
-    const DWORD err = GetLastError();
-    if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE) return 0;
-    if (err == ERROR_OPERATION_ABORTED && stop_requested) return READ_STOPPED;
-    return -1;
+    return read_file(handle_of(h), dst, n, &at);
   }
 
   int64_t size(FileHandle h) override {
