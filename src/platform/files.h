@@ -107,10 +107,11 @@ class TextWriter {
     return buf_ + len_;
   }
   void commit(std::size_t n) { len_ += n; }
-  // Where the next bytes go, and how many fit before a flush; bytes put
-  // there count once committed.
+  // Where the next bytes go, and how many fit before the flush that
+  // reserve() and put() would make (into a pipe, before its smaller
+  // limit); bytes put there count once committed.
   char* tail() { return buf_ + len_; }
-  std::size_t room() const { return sizeof buf_ - len_; }
+  std::size_t room() const { return len_ < cap_ ? cap_ - len_ : 0; }
   bool failed() const { return failed_; }
   // A requested stop ended a write that waited; what followed was dropped.
   bool stopped() const { return stopped_; }

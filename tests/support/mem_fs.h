@@ -21,6 +21,10 @@ class MemFs : public FileSystem {
   };
   std::deque<File> files;  // a deque keeps references valid as files are added
   bool full = false;       // every write fails, as on a full disk
+  // The Q8 file as a pipe whose writes of up to pipe_piece bytes a stop
+  // never cuts (0: a plain file); the largest write handed to any file.
+  std::size_t pipe_piece = 0;
+  std::size_t largest_write = 0;
 
   File* find(const char* name) {
     for (File& f : files)
@@ -70,8 +74,14 @@ class MemFs : public FileSystem {
   int64_t size(FileHandle h) override {
     return static_cast<int64_t>(open_[static_cast<std::size_t>(h)].file->data.size());
   }
+  ExclusiveOpen open_exclusive(const char* path, FileHandle& h, std::size_t& whole) override {
+    const ExclusiveOpen got = FileSystem::open_exclusive(path, h, whole);
+    whole = pipe_piece;
+    return got;
+  }
   bool write_all(FileHandle h, const char* p, std::size_t n) override {
     if (full) return false;
+    if (n > largest_write) largest_write = n;
     open_[static_cast<std::size_t>(h)].file->data.append(p, n);
     return true;
   }

@@ -232,6 +232,25 @@ TEST(StraightWay, SameBytesForRecordsWithLineFeeds) {
 
 // The straight way is taken at all: a plain definition converts the same
 // either way, and its records are not written through the item buffer.
+// Into a pipe the writer hands records over in pieces no larger than the
+// pipe takes whole, so a stop never cuts one in two: the straight way too.
+TEST(StraightWay, IntoAPipeInPiecesThePipeTakesWhole) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "H" + std::to_string(100000 + i) + " 2026-12-20 Osaka\n";
+  for (const bool ordinary_only : {false, true}) {
+    Captured run;
+    run.fs.add("def.lmd", "WIC: 3\nRECDEF\nRC:!\na: 0, 7\nb: 1, 10\nc: 1, 5\nENDREC\n");
+    run.fs.add("data.txt", text);
+    run.fs.pipe_piece = 4096;
+    run.ctx->run.ordinary_only = ordinary_only;
+    char prog[] = "lumo", name[] = "data", screen_off[] = "-n";
+    char* argv[] = {prog, name, screen_off, nullptr};
+    ASSERT_EQ(lumo::run(*run.ctx, 3, argv), 0);
+    EXPECT_EQ(run.fs.find("data.q8")->data.size(), 3000u * 32u);
+    EXPECT_LE(run.fs.largest_write, 4096u) << "ordinary_only " << ordinary_only;
+  }
+}
+
 TEST(StraightWay, TakesPlainRecordsPastTheItemBuffer) {
   const std::string def =
       "WIC: 3\nSPL: +\nRECDEF\nRC:!\na: 0, 4\nb: 1, 4, nnnn\nc: 1,\"/\"\nENDREC\n";
