@@ -22,11 +22,17 @@ class CounterLine {
   }
 
   void show(Console& con, int64_t read, int64_t write, int64_t error) {
+    con.write(buf_, lay(read, write, error));
+  }
+  // Lays the line out for the counts, without showing it: its length, and
+  // its bytes at text().
+  std::size_t lay(int64_t read, int64_t write, int64_t error) {
     set(0, read);
     set(1, write);
     set(2, error);
-    con.write(buf_, static_cast<std::size_t>(len_));
+    return static_cast<std::size_t>(len_);
   }
+  const char* text() const { return buf_; }
 
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.

@@ -163,9 +163,11 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   w[-1] = '\r';
   *w++ = '\n';
   // The ordinary writer asks for this much room and flushes without it.
-  if (q8.room() < static_cast<std::size_t>(2 + 3 * plan.wic + ibp)) return false;
+  const auto need = static_cast<std::size_t>(2 + 3 * plan.wic + ibp);
+  if (q8.room() < need) return false;
   ctx.scan_pos = pos;
   if (monitor != nullptr) monitor->write(ctx.con);
+  q8.ask(need);
   q8.commit(static_cast<std::size_t>(w - start));
   return true;
 }

@@ -15,6 +15,7 @@ namespace lumo {
 
 class ItemMonitor;
 struct FormPlan;
+class Crew;
 
 inline constexpr int PATH_FIELD = 26;  // 25 bytes of a file name and a NUL
 inline constexpr int ITEM_BUF_SIZE = 1000;
@@ -51,6 +52,8 @@ struct RecordState {
 
 struct Context : LineState {
   Context(Console& c, FileSystem& f) : con(c), fs(f) {}
+  // A context that converts with the definition of another (a helper's).
+  Context(Console& c, FileSystem& f, const ConvDef& shared) : con(c), def(shared), fs(f) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
@@ -71,6 +74,12 @@ struct Context : LineState {
   FileSystem& fs;                  // where the files are: the system's, or memory in tests
   ItemMonitor* monitor = nullptr;  // the ready monitor rows while converting with the screen on
   const FormPlan* form_plans = nullptr;  // the compiled formats of the items while converting
+  Crew* crew = nullptr;  // helper threads that may convert parts of the text file, or none
+  // How many helper threads a run takes where they can share the
+  // conversion (none unless told), and how much of the text file is read
+  // at a time for them (smaller in tests).
+  int helpers = 0;
+  std::size_t helper_block = 1 << 16;
 
  private:
   // Written only through DefinitionAccess (definition/load_def.h): by the

@@ -46,6 +46,9 @@ class Console {
   // so that text and prompt keep the user's colours on any background.
   bool default_white() const { return terminal_ && utf8_; }
 
+  // Much at once, that goes out in the blocks that writing it piece by
+  // piece would make (a pipe's reader gets them as full as ever).
+  void write_bulk(const char* p, std::size_t n);
   void write(const char* p, std::size_t n) {
     if (slow_) {
       write_slow(p, n, OWN);
@@ -119,6 +122,9 @@ class Console {
   // Draws every region's latest content again, in the order in which they
   // changed (after the terminal may have dropped queued output).
   void redraw_regions();
+
+  // The bytes buffered and not yet handed to the sink.
+  std::size_t pending() const { return len_; }
 
   // Writes what is buffered, after the regions that changed. A console that
   // cannot be written (a closed standard output, a broken pipe) is only a

@@ -66,6 +66,9 @@ class FileSystem {
   // Whether a read of h would now wait for data that its writer has not
   // written yet (a pipe, a terminal); files in memory never wait.
   virtual bool would_wait(FileHandle) { return false; }
+  // Whether h is a file on a disk, which keeps its bytes for whoever reads
+  // ahead (no pipe, terminal or device); files in memory are.
+  virtual bool is_regular(FileHandle) { return true; }
   // The size of the file in bytes; -1 when it cannot be told.
   virtual int64_t size(FileHandle h) = 0;
   // Opens path for writing as the one writer of the run: made when missing,

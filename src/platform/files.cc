@@ -146,7 +146,17 @@ void TextWriter::start_over() {
   failed_ = stopped_ = false;
   lines_out_ = 0;
   len_ = 0;
-  cap_ = sizeof buf_;
+  buf_ = own_;
+  cap_ = sizeof own_;
+}
+
+void TextWriter::capture(char* area, std::size_t cap) {
+  if (h_ != NO_FILE) close();
+  fs_ = nullptr;
+  failed_ = stopped_ = false;
+  buf_ = area;
+  cap_ = cap;
+  len_ = 0;
 }
 
 bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
@@ -167,7 +177,7 @@ ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
   fs_ = &fs;
   h_ = h;
   // Into a pipe, records go in pieces that a stop never cuts in two.
-  cap_ = whole > 0 && whole < sizeof buf_ ? whole : sizeof buf_;
+  cap_ = whole > 0 && whole < sizeof own_ ? whole : sizeof own_;
   return got;
 }
 
@@ -197,13 +207,17 @@ bool TextWriter::flush() {
   const std::size_t n = len_;
   len_ = 0;
   if (n == 0 || failed_ || stopped_) return !failed_;
+  if (fs_ == nullptr) {  // gathering in memory: these records are lost
+    failed_ = true;
+    return false;
+  }
   // A write that a requested stop ended is no failure; nothing more goes
   // out after it, so the file keeps the whole records it has.
   if (!fs_->write_all(h_, buf_, n)) {
     (stop_requested ? stopped_ : failed_) = true;
     return !failed_;
   }
-  if (cap_ < sizeof buf_)  // a pipe, where a stop can drop what follows
+  if (cap_ < sizeof own_)  // a pipe, where a stop can drop what follows
     for (const char* q = buf_; (q = static_cast<const char*>(std::memchr(
                                     q, '\n', n - static_cast<std::size_t>(q - buf_)))) != nullptr;
          ++q)

@@ -96,6 +96,7 @@ class TextWriter {
   // Text in byte-exact form: the bytes go out as they are, "\n" as CR LF.
   void put(const char* p, std::size_t n);
   void put(char c) {
+    asked_ = 2;
     if (len_ + 2 > cap_) flush();
     if (c == '\n') buf_[len_++] = '\r';
     buf_[len_++] = c;
@@ -103,10 +104,25 @@ class TextWriter {
   // Room for n more bytes, written as they are (no line-end translation),
   // then commit(k) for the k bytes written; n must not exceed 64 KiB.
   char* reserve(std::size_t n) {
+    asked_ = n;
     if (len_ + n > cap_) flush();
     return buf_ + len_;
   }
   void commit(std::size_t n) { len_ += n; }
+  // The room the last record asked for (reserve(), or 2 for put()); a
+  // record written by way of tail() tells it with ask().
+  std::size_t asked() const { return asked_; }
+  void ask(std::size_t n) { asked_ = n; }
+  // The bytes gathered and not yet gone out.
+  std::size_t size() const { return len_; }
+  // Whether the file takes its records in pieces that a stop never cuts
+  // (a pipe or FIFO), rather than in blocks of 64 KiB.
+  bool whole_pieces() const { return cap_ < sizeof own_; }
+  // Gathers records in memory from now on, at area (cap bytes), for
+  // whoever takes them from there; nothing goes to a file. A flush would
+  // lose them: the one who gathers keeps room for every record, and a
+  // flush only marks the writer failed.
+  void capture(char* area, std::size_t cap);
   // Where the next bytes go, and how many fit before the flush that
   // reserve() and put() would make (into a pipe, before its smaller
   // limit); bytes put there count once committed.
@@ -132,8 +148,10 @@ class TextWriter {
   bool stopped_ = false;
   int64_t lines_out_ = 0;
   std::size_t len_ = 0;
-  std::size_t cap_ = sizeof buf_;  // bytes gathered before they go out
-  char buf_[1 << 16];
+  std::size_t asked_ = 0;
+  char own_[1 << 16];
+  char* buf_ = own_;               // own_, or the area of capture()
+  std::size_t cap_ = sizeof own_;  // bytes gathered before they go out
 };
 
 }  // namespace lumo

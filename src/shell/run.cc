@@ -3,6 +3,7 @@
 #include "shell/run.h"
 
 #include "definition/load_def.h"
+#include "engine/crew.h"
 #include "engine/engine.h"
 #include "floor/messages.h"
 #include "floor/report.h"
@@ -55,7 +56,13 @@ Status open_and_convert(Context& ctx) {
   }
   ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
+  // Helper threads, made before the conversion, where they can share it.
+  CrewPtr crew;
+  if (crew_fits(ctx)) crew = make_crew(ctx, ctx.helpers, ctx.helper_block);
+  ctx.crew = crew.get();
   Status status = convert(ctx);
+  ctx.crew = nullptr;
+  crew.reset();
   if (!ctx.out_fp.close() && status == Status::ok) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, Name{run.out_path});
     status = Status::failed;
@@ -93,6 +100,7 @@ int lumo_main(int argc, char** argv) {
   con.set_utf8(console_wants_utf8());
   con.set_terminal(stdout_is_terminal());
   static Context ctx(con, native_file_system());
+  ctx.helpers = crew_size();
   return run(ctx, argc, argv);
 }
 

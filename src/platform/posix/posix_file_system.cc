@@ -107,6 +107,11 @@ class PosixFileSystem final : public FileSystem {
     return read_retried([&] { return ::pread(fd_of(h), dst, n, static_cast<off_t>(off)); });
   }
 
+  bool is_regular(FileHandle h) override {
+    struct stat st;
+    return ::fstat(fd_of(h), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
   int64_t size(FileHandle h) override {
     struct stat st;
     if (::fstat(fd_of(h), &st) != 0) return -1;

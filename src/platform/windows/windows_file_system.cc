@@ -134,6 +134,8 @@ class WindowsFileSystem final : public FileSystem {
     return read_file(handle_of(h), dst, n, &at);
   }
 
+  bool is_regular(FileHandle h) override { return GetFileType(handle_of(h)) == FILE_TYPE_DISK; }
+
   int64_t size(FileHandle h) override {
     // A pipe or a device has no size: as a POSIX fstat() tells it, 0.
     if (GetFileType(handle_of(h)) != FILE_TYPE_DISK) return 0;

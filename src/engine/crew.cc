@@ -1,0 +1,1010 @@
+// The crew: parts of the text file converted side by side, written in order.
+#include "engine/crew.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "platform/signals.h"
+#include "screen/monitor.h"
+
+namespace lumo {
+
+namespace {
+
+constexpr int PARTS_EACH = 16;                // parts handed to each helper at a time
+constexpr int PAGES_EACH = 8;                 // pages a helper fills ahead
+constexpr std::size_t CARRY_MAX = 1 << 16;    // bytes a block hands on to the next
+constexpr std::size_t PART_PLAIN = 32 << 10;  // bytes of text in a part
+constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
+constexpr int PAGE_MARKS = 2048;              // marks of a page
+constexpr std::size_t Q8_SOFT = 1 << 16;      // a page takes no unit beyond this
+constexpr std::size_t Q8_CAP = 2 << 16;       // ... which leaves room for any record
+constexpr std::size_t CON_SOFT = 96 << 10;    // the same for console bytes
+constexpr std::size_t CON_CAP = 128 << 10;
+constexpr std::chrono::microseconds NAP(50);  // a helper's nap while it waits
+constexpr int ROWS = 11;                      // items with a monitor row
+constexpr uint32_t ALL_ROWS = (1u << ROWS) - 1;
+
+// What a mark stands for.
+enum MarkFlag : uint8_t {
+  COUNTER = 1,     // a unit begins: it is counted and the counter line shown first
+  END = 2,         // a unit ends: a Q8 write that failed is told here
+  FATAL = 4,       // the run ends after it, failed; the fault is told
+  READ_ERROR = 8,  // the next unit could not be read
+  STOPPED = 16,    // a stop cut a read short
+  FINAL = 32,      // the last record, written at the end of the text file
+};
+
+// One step of a part: its console bytes, its Q8 record if any, its counts.
+struct Mark {
+  uint32_t counter_at;  // COUNTER: where its counter line stands in the page's console bytes
+  uint32_t con_end;     // the page's console bytes up to the end of the step
+  uint32_t q8_end;      // the page's Q8 bytes up to the end of the step
+  uint32_t need;        // the room the step's record asked of the writer
+  uint8_t flags;
+  uint8_t written;
+  uint8_t errors;
+  uint8_t counter_len;  // COUNTER: the bytes of the counter line, as laid out by the helper
+};
+
+// What follows the bytes of a part.
+enum class End : uint8_t {
+  more,     // another part, which begins a record
+  eof,      // the end of the text (the file's end, or a Ctrl-Z)
+  error,    // a read error
+  stopped,  // a stop cut the read short
+};
+
+// A block of the text file as read: lines up to a line feed, or whole
+// records, cut into parts.
+struct Block {
+  std::unique_ptr<char[]> bytes;
+  std::size_t len = 0;  // bytes of lines; of records, records * lrl
+  int64_t first_record = 0;
+  End end = End::more;
+  bool rest = false;    // the rest of the file, read by the main thread as it converts
+  std::size_t cut = 0;  // bytes handed out as parts
+  // Multi-line records: a part ends only before a record, and only after
+  // the first record of the file began (the units before it leave their
+  // items to it): at or past this offset.
+  std::size_t open_from = 0;
+  int64_t last_part = -1;
+  bool busy = false;  // read, and not all its parts written
+};
+
+// What a helper converts: some units of a block.
+struct Part {
+  Counts base;  // the counts when the part was handed out (for the counter line's width)
+  const char* data = nullptr;
+  std::size_t len = 0;
+  int64_t first_record = 0;
+  End end = End::more;
+  bool first = false;  // the start of the file: the state of a run's start
+  bool rest = false;
+  int block = 0;
+};
+
+// A helper's output: marks, console bytes and Q8 lines, taken in order.
+struct Page {
+  int marks = 0;
+  std::size_t con_len = 0;
+  bool last = false;      // the last page of its part
+  uint32_t cut_rows = 0;  // last page: the rows whose item was ever cut, at the part's end
+  Mark mark[PAGE_MARKS];
+  char q8[Q8_CAP];
+  char con[CON_CAP];
+};
+
+// Where a helper's console bytes go: into its page.
+class PageConsole final : public ConsoleSink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    const std::size_t room = CON_CAP - page->con_len;
+    if (n > room) n = room;  // never: a page takes no unit beyond CON_SOFT
+    std::memcpy(page->con + page->con_len, p, n);
+    page->con_len += n;
+    return true;
+  }
+  Page* page = nullptr;
+};
+
+// A part's bytes as a file, for a text reader: then the end the part had.
+class PartFile final : public FileSystem {
+ public:
+  // rest: after the part, the text file itself.
+  PartFile(const Part& part, FileSystem* rest_fs, FileHandle rest_h)
+      : part_(part), rest_fs_(rest_fs), rest_h_(rest_h) {}
+  FileId identity(const char*) override { return {}; }
+  bool open_read(const char*, FileHandle& h, FileId& id) override {
+    h = 0;
+    id = {};
+    return true;
+  }
+  bool open_write(const char*, WriteStart, FileHandle&) override { return false; }
+  int64_t read(FileHandle, char* dst, std::size_t n) override {
+    if (pos_ < part_.len) {
+      const std::size_t k = part_.len - pos_ < n ? part_.len - pos_ : n;
+      std::memcpy(dst, part_.data + pos_, k);
+      pos_ += k;
+      return static_cast<int64_t>(k);
+    }
+    if (rest_fs_ != nullptr) return rest_fs_->read(rest_h_, dst, n);
+    switch (part_.end) {
+      case End::error: return -1;
+      case End::stopped: return READ_STOPPED;
+      default: return 0;
+    }
+  }
+  int64_t read_at(FileHandle, int64_t, char*, std::size_t) override { return -1; }
+  int64_t size(FileHandle) override { return -1; }
+  bool write_all(FileHandle, const char*, std::size_t) override { return false; }
+  bool close(FileHandle) override { return true; }
+
+ private:
+  const Part& part_;
+  FileSystem* rest_fs_;
+  FileHandle rest_h_;
+  std::size_t pos_ = 0;
+};
+
+// Where the pages of a conversion go.
+class Outlet {
+ public:
+  virtual ~Outlet() = default;
+  // A page to fill; none when the conversion is over.
+  virtual Page* take() = 0;
+  // The page is full (or its part done); false when the conversion is over.
+  virtual bool give(Page* p) = 0;
+};
+
+}  // namespace
+
+// One converter: a context of its own, with the definition of the run, and
+// its pages. A helper runs on its thread; the main thread keeps one for the
+// parts it converts itself.
+struct Helper {
+  explicit Helper(const Context& main) : con(sink), ctx(con, main.fs, main.def) {
+    ctx.run = main.run;
+  }
+  PageConsole sink;
+  Console con;
+  Context ctx;
+  std::optional<UnitLabels> labels;
+  std::optional<DirectPlan> direct;
+  std::optional<ItemMonitor> monitor;
+  std::optional<CounterLine> counter;  // lays out a counter line for the main thread to fill
+  std::unique_ptr<Page> pages[PAGES_EACH];
+
+  // Shared with the main thread. Either side waits until ready() holds: it
+  // looks a while, then sleeps; whoever changes a count wakes a sleeper.
+  // A wake-up costs the one who wakes more than the one who waits: so
+  // nobody is woken. A waiter looks, and between looks naps for `nap`;
+  // the main thread, on whom all wait, gives its turn away instead for a
+  // while before it naps.
+  template <class Ready>
+  static void wait(Ready ready, std::chrono::microseconds nap, bool eager = false) {
+    for (int look = 0; look < 200; ++look)
+      if (ready()) return;
+    if (eager) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+      for (int look = 0; std::chrono::steady_clock::now() < until || look < 16; ++look) {
+        if (ready()) return;
+        std::this_thread::yield();
+      }
+    }
+    while (!ready()) std::this_thread::sleep_for(nap);
+  }
+  std::atomic<int64_t> published{0};
+  std::atomic<int64_t> consumed{0};
+  std::atomic<bool> quit{false};
+  std::thread thread;
+};
+
+class Crew {
+ public:
+  Crew(const Context& ctx, int helpers, std::size_t block);
+  ~Crew();
+  Status convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted);
+
+ private:
+  enum class Eat { go_on, ok, failed, interrupted };
+  struct HelperOutlet;
+  struct MainOutlet;
+
+  void work(Helper& h, int id);
+  // Converts part into pages; rows: the monitor rows taken as cut before it.
+  void run_part(Helper& h, const Part& part, Outlet& out, uint32_t rows);
+  template <class Source>
+  void run_units(Helper& h, const Part& part, Source& src, Outlet& out);
+  // Reads the next block of the text file.
+  void read_block(Context& ctx, Block& b);
+  void read_lines(Context& ctx, Block& b);
+  void read_records(Context& ctx, Block& b);
+  std::size_t lines_boundary(const Context& ctx, const char* p, std::size_t n,
+                             std::size_t open_from) const;
+  // Multi-line records: where in data (len bytes, at the start of a unit)
+  // a part may end first, for a block read up to there.
+  std::size_t opening(const Context& ctx, const char* data, std::size_t len) const;
+  // Where the part of b from byte `from` on ends.
+  std::size_t part_end(const Context& ctx, const Block& b, std::size_t from) const;
+  // Hands the next part out; false when no block is free or all is read.
+  bool hand_out(Context& ctx, int64_t issued);
+  // Writes the page; go_on while the conversion goes on.
+  Eat eat(Context& ctx, Page& page);
+  // The pages of part k, from its helper, in order.
+  Eat eat_part(Context& ctx, int64_t k);
+  Eat run_here(Context& ctx, const Part& part);
+  void stop_all();
+  Helper& helper(int64_t i) { return *helpers_[static_cast<std::size_t>(i)]; }
+
+  std::size_t block_;
+  int count_;
+  FileSystem* fs_;  // the text file's, for the rest read by the main thread
+  FileHandle txt_h_;
+  std::unique_ptr<std::unique_ptr<Helper>[]> helpers_;
+  int block_count_;
+  std::unique_ptr<Block[]> blocks_;
+  int64_t ring_;  // parts handed out and not yet written, at most
+  std::unique_ptr<Part[]> parts_;
+  std::atomic<int64_t> posted_{0};
+  int current_ = -1;              // the block being cut into parts
+  std::unique_ptr<Helper> main_;  // the main thread's own converter
+  std::unique_ptr<Page> main_page_;
+
+  // The conversion under way, in the main thread.
+  CounterLine* counter_ = nullptr;
+  Counts* n_ = nullptr;
+  bool final_seen_ = false;
+  uint32_t cut_rows_ = 0;  // monitor rows whose item was ever cut, as far as written
+  uint32_t rows_ = 0;      // the monitor rows the definition has
+  // The reading: what the last part handed on, where the records stand.
+  const char* carry_ = nullptr;
+  std::size_t carry_len_ = 0;
+  int64_t next_record_ = 0;
+  bool read_all_ = false;
+  bool begun_ = false;  // the first record of the file began in a block before
+  std::size_t part_bytes_ = PART_PLAIN;
+};
+
+namespace {
+
+// A part of lines: units as the text reader gives them.
+struct LineSource {
+  TextReader& reader;
+  // 1 with a unit in line_buf, 0 at the part's end, -1 on a read error.
+  int next(Context& ctx) {
+    int text_len = 0;
+    const int n = reader.read_line(ctx.line_buf, 1000, &text_len);
+    if (n <= 0) return n;
+    ctx.line_len = text_len;
+    return 1;
+  }
+};
+
+// A part of whole records in memory; a read error after them.
+struct RecordSource {
+  const char* data;
+  int64_t count;
+  int lrl;
+  bool error_after;
+  int64_t i = 0;
+  int next(Context& ctx) {
+    if (i == count) return error_after ? -1 : 0;
+    const auto l = static_cast<std::size_t>(lrl);
+    std::memcpy(ctx.line_buf, data + static_cast<std::size_t>(i) * l, l);
+    ++i;
+    ctx.line_buf[l] = '\n';
+    ctx.line_buf[l + 1] = '\0';
+    ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+    return 1;
+  }
+};
+
+// The records from one on, read from the file as the conversion loop does.
+struct FileRecordSource {
+  RecordReader& reader;
+  int64_t next_record;
+  int64_t fsiz;
+  int lrl;
+  int next(Context& ctx) {
+    if (next_record >= fsiz) return 0;
+    const int64_t off = static_cast<int64_t>(lrl) * next_record;
+    if (reader.read_at(off, ctx.line_buf, lrl) != lrl) return -1;
+    ++next_record;
+    const auto l = static_cast<std::size_t>(lrl);
+    ctx.line_buf[l] = '\n';
+    ctx.line_buf[l + 1] = '\0';
+    ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+    return 1;
+  }
+};
+
+// Fills pages with marks.
+class Filler {
+ public:
+  Filler(Helper& h, Outlet& out) : h_(h), out_(out) {}
+  bool open() {
+    page_ = out_.take();
+    if (page_ == nullptr) return false;
+    page_->marks = 0;
+    page_->con_len = 0;
+    page_->last = false;
+    page_->cut_rows = 0;
+    h_.sink.page = page_;
+    h_.ctx.out_fp.capture(page_->q8, Q8_CAP);
+    return true;
+  }
+  // Room for one more unit (its marks, its record, its console bytes).
+  bool roomy() const {
+    return page_->marks + 3 <= PAGE_MARKS && h_.ctx.out_fp.size() <= Q8_SOFT &&
+           console_bytes() <= CON_SOFT;
+  }
+  bool next_page() { return give(false) && open(); }
+  // A counter line for the unit about to begin, laid out with counts near
+  // the real ones: the main thread puts the real digits in its place.
+  void counter_line(const Counts& c) {
+    counter_at_ = console_bytes();
+    h_.counter->show(h_.con, c.read, c.write, c.error);
+    counter_len_ = console_bytes() - counter_at_;
+  }
+  // Marks the step that began with q8_before Q8 bytes and the counts before.
+  void mark(uint8_t flags, const Counts& before, const Counts& after, std::size_t q8_before) {
+    Mark& m = page_->mark[page_->marks++];
+    const TextWriter& q8 = h_.ctx.out_fp;
+    m.con_end = static_cast<uint32_t>(console_bytes());
+    m.q8_end = static_cast<uint32_t>(q8.size());
+    m.need = q8.size() != q8_before ? static_cast<uint32_t>(q8.asked()) : 0;
+    m.flags = flags;
+    m.counter_at = static_cast<uint32_t>(counter_at_);
+    m.counter_len = static_cast<uint8_t>(counter_len_);
+    m.written = static_cast<uint8_t>(after.write - before.write);
+    m.errors = static_cast<uint8_t>(after.error - before.error);
+  }
+  bool give(bool last) {
+    h_.con.flush();
+    page_->last = last;
+    if (last) {
+      uint32_t rows = 0;
+      for (int ip = 0; ip < ROWS; ++ip)
+        if (h_.ctx.rec.item[ip].out >= 0) rows |= 1u << ip;
+      page_->cut_rows = rows;
+    }
+    Page* p = page_;
+    page_ = nullptr;
+    return out_.give(p);
+  }
+
+ private:
+  std::size_t console_bytes() const { return page_->con_len + h_.con.pending(); }
+  Helper& h_;
+  Outlet& out_;
+  Page* page_ = nullptr;
+  std::size_t counter_at_ = 0;
+  std::size_t counter_len_ = 0;
+};
+
+}  // namespace
+
+// A helper's pages: two, filled and written in turn.
+struct Crew::HelperOutlet final : Outlet {
+  explicit HelperOutlet(Helper& helper) : h(helper) {}
+  Page* take() override {
+    Helper::wait([&] { return h.quit || h.published - h.consumed < PAGES_EACH; }, NAP);
+    if (h.quit) return nullptr;
+    return h.pages[h.published % PAGES_EACH].get();
+  }
+  bool give(Page*) override {
+    ++h.published;
+    return !h.quit;
+  }
+  Helper& h;
+};
+
+// The main thread's own pages: written as soon as they are given.
+struct Crew::MainOutlet final : Outlet {
+  MainOutlet(Crew& c, Context& main) : crew(c), ctx(main) {}
+  Page* take() override { return outcome == Eat::go_on ? crew.main_page_.get() : nullptr; }
+  bool give(Page* p) override {
+    if (outcome == Eat::go_on) outcome = crew.eat(ctx, *p);
+    return outcome == Eat::go_on;
+  }
+  Crew& crew;
+  Context& ctx;
+  Eat outcome = Eat::go_on;
+};
+
+Crew::Crew(const Context& ctx, int helpers, std::size_t block)
+    : block_(block),
+      count_(helpers),
+      fs_(&ctx.fs),
+      txt_h_(ctx.txt_fp.handle()),
+      helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
+      block_count_(helpers * 4 + 2),
+      blocks_(new Block[static_cast<std::size_t>(block_count_)]),
+      ring_(static_cast<int64_t>(helpers) * PARTS_EACH),
+      parts_(new Part[static_cast<std::size_t>(ring_)]) {
+  const int rows = ctx.def.item_count < ROWS ? ctx.def.item_count : ROWS;
+  rows_ = rows > 0 ? (1u << rows) - 1 : 0;
+  if (ctx.run.show_screen) part_bytes_ = PART_SCREEN;
+  for (int b = 0; b < block_count_; ++b)
+    blocks_[static_cast<std::size_t>(b)].bytes.reset(new char[CARRY_MAX + block_]);
+  main_.reset(new Helper(ctx));
+  main_page_.reset(new Page);
+  for (int i = 0; i < count_; ++i) {
+    helpers_[static_cast<std::size_t>(i)].reset(new Helper(ctx));
+    for (auto& page : helper(i).pages) page.reset(new Page);
+  }
+  for (int i = 0; i < count_; ++i) {
+    Helper& h = helper(i);
+    h.thread = std::thread([this, &h, i] { work(h, i); });
+  }
+}
+
+Crew::~Crew() {
+  stop_all();
+  for (int i = 0; i < count_; ++i)
+    if (helper(i).thread.joinable()) helper(i).thread.join();
+}
+
+void Crew::stop_all() {
+  for (int i = 0; i < count_; ++i) {
+    Helper& h = helper(i);
+    h.quit = true;
+  }
+}
+
+void Crew::work(Helper& h, int id) {
+  keep_signals_off_this_thread();
+  HelperOutlet out(h);
+  for (int64_t next = id;; next += count_) {
+    Helper::wait([&] { return h.quit || posted_ > next; }, NAP);
+    if (h.quit) return;
+    const Part& part = parts_[static_cast<std::size_t>(next % ring_)];
+    // A record of one line shows the rows of items it cut itself. Of
+    // multi-line records, the rows of a part after the first are taken as
+    // cut before it: the main thread checks that they were.
+    run_part(h, part, out, part.first || !h.ctx.def.sw.multi ? 0 : ALL_ROWS);
+  }
+}
+
+void Crew::run_part(Helper& h, const Part& part, Outlet& out, uint32_t rows) {
+  Context& ctx = h.ctx;
+  const ConvDef& def = ctx.def;
+  for (int ip = 0; ip < MAX_ITEMS; ++ip) ctx.rec.item[ip] = ItemText{};
+  ctx.rec.touched = (1u << 26) - 1;
+  reset_record(ctx);
+  if (ctx.run.show_screen) {
+    for (int ip = 0; ip < ROWS; ++ip)
+      if ((rows >> ip & 1) != 0) ctx.rec.item[ip].out = 0;
+    h.monitor.emplace(ctx);
+    ctx.monitor = &*h.monitor;
+  }
+  if (!def.sw.dam) {
+    PartFile file(part, part.rest ? fs_ : nullptr, txt_h_);
+    ctx.txt_fp.open(file, "");
+    LineSource src{ctx.txt_fp};
+    run_units(h, part, src, out);
+    ctx.txt_fp.close();
+  } else if (part.rest) {
+    ctx.dam_fp.attach(*fs_, txt_h_);
+    FileRecordSource src{ctx.dam_fp, part.first_record, ctx.run.fsiz, def.sw.lrl};
+    run_units(h, part, src, out);
+    ctx.dam_fp.close();
+  } else {
+    const auto records = static_cast<int64_t>(part.len / static_cast<std::size_t>(def.sw.lrl));
+    RecordSource src{part.data, records, def.sw.lrl, part.end == End::error};
+    run_units(h, part, src, out);
+  }
+  ctx.monitor = nullptr;
+}
+
+template <class Source>
+void Crew::run_units(Helper& h, const Part& part, Source& src, Outlet& out) {
+  Context& ctx = h.ctx;
+  const ConvDef& def = ctx.def;
+  const bool multi = def.sw.multi != 0;
+  Filler fill(h, out);
+  if (!fill.open()) return;
+  Counts n;
+  MultiState st;
+  // The first unit of a later part of multi-line records begins a record:
+  // its counter line, its label and the record before it came with the end
+  // of the part before.
+  bool counted = !part.first && multi;
+  st.head_done = counted;
+  for (;;) {
+    if (!fill.roomy() && !fill.next_page()) return;
+    const Counts before = n;
+    const std::size_t q8_before = ctx.out_fp.size();
+    const int got = src.next(ctx);
+    if (got > 0 && !counted) {
+      Counts guess = part.base;
+      guess.read += n.read + 1;
+      guess.write += n.write;
+      guess.error += n.error;
+      fill.counter_line(guess);
+      ++n.read;
+    }
+    if (got < 0) {
+      fill.mark(READ_ERROR, before, n, q8_before);
+      fill.give(true);
+      return;
+    }
+    if (got == 0) break;
+    if (st.rel_line > 0) ++st.rel_line;
+    ctx.scan_pos = 0;
+    const Status r = multi ? handle_multi(ctx, n, st, h.labels.value())
+                           : handle_single(ctx, n, h.labels.value(), h.direct.value());
+    uint8_t flags = END;
+    if (!counted) flags |= COUNTER;
+    if (r != Status::ok) flags |= FATAL;
+    counted = false;
+    fill.mark(flags, before, n, q8_before);
+    if (r != Status::ok) {
+      fill.give(true);
+      return;
+    }
+  }
+  const Counts before = n;
+  const std::size_t q8_before = ctx.out_fp.size();
+  const End end = part.rest ? (stop_requested ? End::stopped : End::eof) : part.end;
+  if (end == End::stopped) {
+    fill.mark(STOPPED, before, n, q8_before);
+  } else if (end == End::more && multi) {
+    // The next part begins with a record: what its first unit does before
+    // it cuts a byte belongs to this record.
+    Counts guess = part.base;
+    guess.read += n.read + 1;
+    guess.write += n.write;
+    guess.error += n.error;
+    fill.counter_line(guess);
+    if (ctx.run.show_screen) h.labels->show(ctx.con, 0);
+    if (st.record_pending && st.record_valid)
+      count_written(ctx, n);
+    else if (st.record_pending)
+      reset_record(ctx);
+    fill.mark(COUNTER, before, n, q8_before);
+  } else if (end == End::eof && multi && st.record_pending && st.record_valid) {
+    count_written(ctx, n);
+    fill.mark(FINAL, before, n, q8_before);
+  }
+  fill.give(true);
+}
+
+void Crew::read_block(Context& ctx, Block& b) {
+  b.len = 0;
+  b.end = End::more;
+  b.rest = false;
+  b.cut = 0;
+  b.last_part = -1;
+  b.busy = true;
+  if (ctx.def.sw.dam)
+    read_records(ctx, b);
+  else
+    read_lines(ctx, b);
+}
+
+// Reads text into the block after what the block before handed on, a
+// block at a time, until the block can end at the end of a line (before a
+// line that begins a record, for multi-line records), or the text ends.
+void Crew::read_lines(Context& ctx, Block& b) {
+  char* const data = b.bytes.get();
+  std::memmove(data, carry_, carry_len_);
+  std::size_t len = carry_len_;
+  carry_len_ = 0;
+  for (;;) {
+    if (len > CARRY_MAX) {
+      // No place to end it: the main thread converts the rest itself.
+      b.len = len;
+      b.rest = true;
+      read_all_ = true;
+      return;
+    }
+    const int64_t r = ctx.fs.read(txt_h_, data + len, block_);
+    End end = End::more;
+    if (r == READ_STOPPED) {
+      end = End::stopped;
+    } else if (r < 0) {
+      end = End::error;
+    } else if (r == 0) {
+      end = End::eof;
+    } else {
+      const auto got = static_cast<std::size_t>(r);
+      // A Ctrl-Z ends the text: nothing after it is read.
+      if (const void* z = std::memchr(data + len, 0x1a, got)) {
+        len = static_cast<std::size_t>(static_cast<const char*>(z) - data);
+        end = End::eof;
+      } else {
+        len += got;
+      }
+    }
+    if (end != End::more) {
+      b.len = len;
+      b.end = end;
+      b.open_from = opening(ctx, data, len);
+      read_all_ = true;
+      return;
+    }
+    b.open_from = opening(ctx, data, len);
+    const std::size_t at = lines_boundary(ctx, data, len, b.open_from);
+    if (at > 0) {
+      begun_ = begun_ || ctx.def.sw.multi;
+      b.len = at;
+      carry_ = data + at;
+      carry_len_ = len - at;
+      return;
+    }
+  }
+}
+
+namespace {
+
+// The unit that begins at p (n bytes known, more behind them): whether the
+// first record selector takes it; -1 when the bytes known cannot tell.
+int takes_record(const RecSel& sel, const char* p, std::size_t n) {
+  // The unit's text: up to its line end, its first NUL or 999 bytes.
+  std::size_t k = 0;
+  std::size_t text = SIZE_MAX;
+  while (k < 999) {
+    if (k == n) return -1;
+    const char c = p[k];
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (k + 1 == n) return -1;
+      if (p[k + 1] == '\n') break;
+    }
+    if (c == '\0' && text == SIZE_MAX) text = k;
+    ++k;
+  }
+  if (text == SIZE_MAX) text = k;
+  return rc_match(p, static_cast<int>(text), sel) ? 1 : 0;
+}
+
+// Whether the record at p (lrl bytes) begins a record.
+bool record_begins(const ConvDef& def, const char* p) {
+  char unit[1002];
+  const auto lrl = static_cast<std::size_t>(def.sw.lrl);
+  std::memcpy(unit, p, lrl);
+  unit[lrl] = '\n';
+  unit[lrl + 1] = '\0';
+  return rc_match(unit, static_cast<int>(std::strlen(unit)), def.rec_sel[0]);
+}
+
+}  // namespace
+
+// Where a part of lines p (n bytes, more behind them) can end: after its
+// last line feed, or for multi-line records after the last line feed that
+// a line beginning a record follows; 0 for nowhere.
+std::size_t Crew::opening(const Context& ctx, const char* data, std::size_t len) const {
+  const ConvDef& def = ctx.def;
+  if (!def.sw.multi || begun_) return 0;
+  if (def.sw.dam) {
+    const auto lrl = static_cast<std::size_t>(def.sw.lrl);
+    for (std::size_t at = 0; at + lrl <= len; at += lrl)
+      if (record_begins(def, data + at)) return at + 1;
+    return SIZE_MAX;
+  }
+  for (std::size_t at = 0; at < len;) {
+    const int takes = takes_record(def.rec_sel[0], data + at, len - at);
+    if (takes < 0) break;
+    if (takes == 1) return at + 1;
+    const void* lf = std::memchr(data + at, '\n', len - at);
+    if (lf == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+  }
+  return SIZE_MAX;
+}
+
+std::size_t Crew::lines_boundary(const Context& ctx, const char* p, std::size_t n,
+                                 std::size_t open_from) const {
+  const ConvDef& def = ctx.def;
+  std::size_t end = n;
+  while (end > 0 && end >= open_from) {
+    std::size_t b = end;
+    while (b > 0 && p[b - 1] != '\n') --b;
+    if (b == 0 || b < open_from) return 0;
+    if (!def.sw.multi) return b;
+    if (b < n && takes_record(def.rec_sel[0], p + b, n - b) == 1) return b;
+    end = b - 1;
+  }
+  return 0;
+}
+
+// Reads whole records into the block after those the block before handed
+// on, a window of the file at a time as the record reader reads them.
+void Crew::read_records(Context& ctx, Block& b) {
+  const ConvDef& def = ctx.def;
+  const auto lrl = static_cast<std::size_t>(def.sw.lrl);
+  char* const data = b.bytes.get();
+  std::memmove(data, carry_, carry_len_);
+  std::size_t len = carry_len_;
+  carry_len_ = 0;
+  b.first_record = next_record_ - static_cast<int64_t>(len / lrl);
+  for (;;) {
+    if (len > CARRY_MAX) {
+      b.len = 0;
+      b.rest = true;
+      read_all_ = true;
+      return;
+    }
+    End end = End::more;
+    if (next_record_ >= ctx.run.fsiz) {
+      end = End::eof;
+    } else {
+      const int64_t r = ctx.fs.read_at(txt_h_, next_record_ * def.sw.lrl, data + len, block_);
+      if (r == READ_STOPPED) {
+        end = End::stopped;
+      } else if (r < 0) {
+        end = End::error;
+      } else {
+        int64_t k = r / def.sw.lrl;
+        if (k > ctx.run.fsiz - next_record_) k = ctx.run.fsiz - next_record_;
+        if (k == 0) {
+          end = End::error;  // the record is cut short
+        } else {
+          next_record_ += k;
+          len += static_cast<std::size_t>(k) * lrl;
+          if (next_record_ == ctx.run.fsiz) end = End::eof;
+        }
+      }
+    }
+    b.open_from = opening(ctx, data, len);
+    if (end != End::more || !def.sw.multi) {
+      b.len = len;
+      b.end = end;
+      if (end != End::more) read_all_ = true;
+      return;
+    }
+    // The last record that begins a record, but the first, ends the block.
+    for (std::size_t at = len - lrl; at > 0 && at >= b.open_from; at -= lrl) {
+      if (record_begins(def, data + at)) {
+        begun_ = true;
+        b.len = at;
+        carry_ = data + at;
+        carry_len_ = len - at;
+        return;
+      }
+    }
+  }
+}
+
+std::size_t Crew::part_end(const Context& ctx, const Block& b, std::size_t from) const {
+  const ConvDef& def = ctx.def;
+  const char* const data = b.bytes.get();
+  if (b.rest || b.len - from <= part_bytes_ || b.open_from >= b.len) return b.len;
+  const std::size_t least = from + part_bytes_ > b.open_from ? from + part_bytes_ : b.open_from;
+  if (def.sw.dam) {
+    const auto lrl = static_cast<std::size_t>(def.sw.lrl);
+    std::size_t at = from + (part_bytes_ / lrl + 1) * lrl;
+    if (!def.sw.multi) return at < b.len ? at : b.len;
+    while (at < least) at += lrl;
+    for (; at < b.len; at += lrl)
+      if (record_begins(def, data + at)) return at;
+    return b.len;
+  }
+  // After the first line feed from there on (that a line beginning a
+  // record follows, for multi-line records).
+  for (std::size_t at = least; at < b.len; ++at) {
+    const void* lf = std::memchr(data + at, '\n', b.len - at);
+    if (lf == nullptr) return b.len;
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    if (at == b.len) return b.len;
+    if (!def.sw.multi || takes_record(def.rec_sel[0], data + at, b.len - at) == 1) return at;
+    --at;
+  }
+  return b.len;
+}
+
+bool Crew::hand_out(Context& ctx, int64_t issued) {
+  if (current_ < 0) {
+    if (read_all_) return false;
+    int free = -1;
+    for (int i = 0; i < block_count_ && free < 0; ++i)
+      if (!blocks_[static_cast<std::size_t>(i)].busy) free = i;
+    if (free < 0) return false;
+    read_block(ctx, blocks_[static_cast<std::size_t>(free)]);
+    current_ = free;
+  }
+  Block& b = blocks_[static_cast<std::size_t>(current_)];
+  Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
+  const std::size_t from = b.cut;
+  const std::size_t to = part_end(ctx, b, from);
+  part.base = *n_;
+  part.data = b.bytes.get() + from;
+  part.len = to - from;
+  part.end = to == b.len ? b.end : End::more;
+  part.first = issued == 0;
+  part.rest = b.rest;
+  part.block = current_;
+  part.first_record = b.first_record;
+  if (ctx.def.sw.dam)
+    part.first_record += static_cast<int64_t>(from / static_cast<std::size_t>(ctx.def.sw.lrl));
+  b.cut = to;
+  if (to == b.len) {
+    b.last_part = issued;
+    current_ = -1;
+  }
+  return true;
+}
+
+Crew::Eat Crew::eat(Context& ctx, Page& page) {
+  Console& con = ctx.con;
+  TextWriter& q8 = ctx.out_fp;
+  Counts& n = *n_;
+  std::size_t out = 0;  // the page's console bytes handed to the console
+  std::size_t q8_at = 0;
+  // The counter lines are written into their places in the page, which
+  // then goes to the console whole; until one does not fit its place.
+  bool in_place = true;
+  auto emit_to = [&](std::size_t at) {
+    if (at > out) con.write_bulk(page.con + out, at - out);
+    if (at > out) out = at;
+  };
+  for (int i = 0; i < page.marks; ++i) {
+    const Mark& m = page.mark[i];
+    if ((m.flags & (COUNTER | FINAL | STOPPED)) != 0 && stop_requested) {
+      emit_to((m.flags & COUNTER) != 0 ? m.counter_at : m.con_end);
+      return Eat::interrupted;
+    }
+    if ((m.flags & STOPPED) != 0) {
+      emit_to(m.con_end);
+      return Eat::interrupted;
+    }
+    if ((m.flags & READ_ERROR) != 0) {
+      emit_to(m.con_end);
+      (void)unreadable(ctx);  // always failed
+      return Eat::failed;
+    }
+    if ((m.flags & FINAL) != 0) final_seen_ = true;
+    if ((m.flags & COUNTER) != 0) {
+      ++n.read;
+      const std::size_t len = counter_->lay(n.read, n.write, n.error);
+      if (in_place && len == m.counter_len) {
+        std::memcpy(page.con + m.counter_at, counter_->text(), len);
+      } else {
+        in_place = false;
+        emit_to(m.counter_at);
+        con.region_begin(REGION_COUNTER);
+        con.write(counter_->text(), len);
+        con.region_end();
+        out = m.counter_at + m.counter_len;
+      }
+    }
+    if (!in_place) emit_to(m.con_end);
+    if (m.q8_end > q8_at) {
+      const std::size_t len = m.q8_end - q8_at;
+      char* w = q8.reserve(m.need);
+      std::memcpy(w, page.q8 + q8_at, len);
+      q8.commit(len);
+      q8_at = m.q8_end;
+    }
+    n.write += m.written;
+    n.error += m.errors;
+    if ((m.flags & FATAL) != 0) {
+      emit_to(m.con_end);
+      return Eat::failed;
+    }
+    if ((m.flags & END) != 0 && q8.failed()) {
+      emit_to(m.con_end);
+      fatal_write(ctx);
+      return Eat::failed;
+    }
+  }
+  emit_to(page.con_len);
+  return Eat::go_on;
+}
+
+// Converts a part in the main thread, writing each page as it fills: the
+// rest of the file, or a part whose monitor rows the helper guessed wrong.
+Crew::Eat Crew::run_here(Context& ctx, const Part& part) {
+  MainOutlet out(*this, ctx);
+  // The rows cut before the part are known here.
+  run_part(*main_, part, out, part.first ? 0 : cut_rows_);
+  if (out.outcome == Eat::go_on) cut_rows_ |= main_page_->cut_rows;
+  return out.outcome;
+}
+
+Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
+  const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
+  if (part.rest) return run_here(ctx, part);
+  Helper& h = helper(k % count_);
+  // With the screen on, the helper took every monitor row of multi-line
+  // records as cut before its part: else the part is converted again, here.
+  const bool redo =
+      ctx.run.show_screen && ctx.def.sw.multi && !part.first && (cut_rows_ & rows_) != rows_;
+  for (;;) {
+    Helper::wait([&] { return h.published != h.consumed || stop_requested; },
+                 std::chrono::microseconds(20), true);
+    if (h.published == h.consumed) return Eat::interrupted;
+    Page* page = h.pages[h.consumed % PAGES_EACH].get();
+    const Eat e = redo ? Eat::go_on : eat(ctx, *page);
+    const bool last = page->last;
+    const uint32_t rows = page->cut_rows;
+    ++h.consumed;
+    if (e != Eat::go_on) return e;
+    if (last) {
+      if (redo) return run_here(ctx, part);
+      cut_rows_ |= rows;
+      return Eat::go_on;
+    }
+  }
+}
+
+Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
+  counter_ = &counter;
+  n_ = &n;
+  for (int i = -1; i < count_; ++i) {
+    Helper& h = i < 0 ? *main_ : helper(i);
+    h.ctx.run = ctx.run;
+    h.ctx.form_plans = ctx.form_plans;
+    h.labels.emplace(ctx.def);
+    h.counter.emplace(counter);
+    h.direct.emplace(h.ctx);
+  }
+  int64_t issued = 0;
+  bool all_out = false;
+  Eat e = Eat::go_on;
+  for (int64_t k = 0;; ++k) {
+    // Parts for the helpers, as far as the blocks and places allow.
+    while (!all_out && issued < k + ring_ && hand_out(ctx, issued)) {
+      const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
+      ++issued;
+      if (part.rest) {
+        all_out = true;
+        break;
+      }
+      ++posted_;
+    }
+    if (k == issued) break;  // nothing more: cannot be
+    e = eat_part(ctx, k);
+    if (e != Eat::go_on) break;
+    const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
+    Block& b = blocks_[static_cast<std::size_t>(part.block)];
+    if (b.last_part == k) b.busy = false;
+    if (part.rest || part.end != End::more) {
+      e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
+      break;
+    }
+  }
+  stop_all();
+  for (int i = 0; i < count_; ++i)
+    if (helper(i).thread.joinable()) helper(i).thread.join();
+  interrupted = e == Eat::interrupted;
+  return e == Eat::ok ? Status::ok : Status::failed;
+}
+
+void CrewDeleter::operator()(Crew* c) const { delete c; }
+
+bool crew_fits(const Context& ctx) {
+  const ConvDef& def = ctx.def;
+  if (ctx.con.terminal() || ctx.con.utf8() || !ctx.out_fp.is_open() || ctx.out_fp.whole_pieces() ||
+      !ctx.txt_fp.is_open() || !ctx.fs.is_regular(ctx.txt_fp.handle()))
+    return false;
+  return !def.sw.dam || (def.sw.lrl > 0 && def.sw.lrl <= 998);
+}
+
+CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
+  if (helpers < 1 || block < 1 || block > (1 << 16)) return nullptr;
+  return CrewPtr(new Crew(ctx, helpers, block));
+}
+
+int crew_size() {
+  if (const char* s = std::getenv("LUMO_THREADS")) {
+    const int n = std::atoi(s);
+    return n < 0 ? 0 : n > 64 ? 64 : n;
+  }
+  const unsigned cpus = std::thread::hardware_concurrency();
+  if (cpus < 3) return 0;
+  return cpus - 1 > 3 ? 3 : static_cast<int>(cpus - 1);
+}
+
+Status convert_with_crew(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
+  return ctx.crew->convert(ctx, counter, n, interrupted);
+}
+
+}  // namespace lumo
