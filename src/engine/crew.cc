@@ -16,10 +16,10 @@ namespace lumo {
 
 namespace {
 
-constexpr int PARTS_EACH = 16;                // parts handed to each helper at a time
-constexpr int PAGES_EACH = 8;                 // pages a helper fills ahead
+constexpr int PARTS_EACH = 8;                 // parts handed to each helper at a time
+constexpr int PAGES_EACH = 6;                 // pages a helper fills ahead
 constexpr std::size_t CARRY_MAX = 1 << 16;    // bytes a block hands on to the next
-constexpr std::size_t PART_PLAIN = 32 << 10;  // bytes of text in a part
+constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int PAGE_MARKS = 2048;              // marks of a page
 constexpr std::size_t Q8_SOFT = 1 << 16;      // a page takes no unit beyond this
@@ -345,12 +345,16 @@ class Filler {
            console_bytes() <= CON_SOFT;
   }
   bool next_page() { return give(false) && open(); }
-  // A counter line for the unit about to begin, laid out with counts near
-  // the real ones: the main thread puts the real digits in its place.
-  void counter_line(const Counts& c) {
+  // The counter line of the part's units as laid out for counts near the
+  // real ones (those when the part was handed out): its place is kept for
+  // each unit, and the main thread writes the real line there.
+  void lay_counter(const Counts& c) {
+    counter_len_ = h_.counter->lay(c.read + 1, c.write, c.error);
+    counter_text_ = h_.counter->text();
+  }
+  void counter_line() {
     counter_at_ = console_bytes();
-    h_.counter->show(h_.con, c.read, c.write, c.error);
-    counter_len_ = console_bytes() - counter_at_;
+    h_.con.write(counter_text_, counter_len_);
   }
   // Marks the step that began with q8_before Q8 bytes and the counts before.
   void mark(uint8_t flags, const Counts& before, const Counts& after, std::size_t q8_before) {
@@ -386,6 +390,7 @@ class Filler {
   Page* page_ = nullptr;
   std::size_t counter_at_ = 0;
   std::size_t counter_len_ = 0;
+  const char* counter_text_ = "";
 };
 
 }  // namespace
@@ -424,7 +429,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       fs_(&ctx.fs),
       txt_h_(ctx.txt_fp.handle()),
       helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
-      block_count_(helpers * 4 + 2),
+      block_count_(helpers * 2 + 4),
       blocks_(new Block[static_cast<std::size_t>(block_count_)]),
       ring_(static_cast<int64_t>(helpers) * PARTS_EACH),
       parts_(new Part[static_cast<std::size_t>(ring_)]) {
@@ -510,6 +515,7 @@ void Crew::run_units(Helper& h, const Part& part, Source& src, Outlet& out) {
   const bool multi = def.sw.multi != 0;
   Filler fill(h, out);
   if (!fill.open()) return;
+  fill.lay_counter(part.base);
   Counts n;
   MultiState st;
   // The first unit of a later part of multi-line records begins a record:
@@ -522,14 +528,7 @@ void Crew::run_units(Helper& h, const Part& part, Source& src, Outlet& out) {
     const Counts before = n;
     const std::size_t q8_before = ctx.out_fp.size();
     const int got = src.next(ctx);
-    if (got > 0 && !counted) {
-      Counts guess = part.base;
-      guess.read += n.read + 1;
-      guess.write += n.write;
-      guess.error += n.error;
-      fill.counter_line(guess);
-      ++n.read;
-    }
+    if (got > 0 && !counted) fill.counter_line();
     if (got < 0) {
       fill.mark(READ_ERROR, before, n, q8_before);
       fill.give(true);
@@ -558,11 +557,7 @@ void Crew::run_units(Helper& h, const Part& part, Source& src, Outlet& out) {
   } else if (end == End::more && multi) {
     // The next part begins with a record: what its first unit does before
     // it cuts a byte belongs to this record.
-    Counts guess = part.base;
-    guess.read += n.read + 1;
-    guess.write += n.write;
-    guess.error += n.error;
-    fill.counter_line(guess);
+    fill.counter_line();
     if (ctx.run.show_screen) h.labels->show(ctx.con, 0);
     if (st.record_pending && st.record_valid)
       count_written(ctx, n);
@@ -1000,7 +995,7 @@ int crew_size() {
   }
   const unsigned cpus = std::thread::hardware_concurrency();
   if (cpus < 3) return 0;
-  return cpus - 1 > 3 ? 3 : static_cast<int>(cpus - 1);
+  return cpus - 1 > 4 ? 4 : static_cast<int>(cpus - 1);
 }
 
 Status convert_with_crew(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
