@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "platform/signals.h"
+#include "platform/threads.h"
 #include "screen/monitor.h"
 
 namespace lumo {
@@ -180,8 +183,7 @@ struct Helper {
   std::optional<CounterLine> counter;  // lays out a counter line for the main thread to fill
   std::unique_ptr<Page> pages[PAGES_EACH];
 
-  // Shared with the main thread. Either side waits until ready() holds: it
-  // looks a while, then sleeps; whoever changes a count wakes a sleeper.
+  // Shared with the main thread. Either side waits until ready() holds.
   // A wake-up costs the one who wakes more than the one who waits: so
   // nobody is woken. A waiter looks, and between looks naps for `nap`;
   // the main thread, on whom all wait, gives its turn away instead for a
@@ -209,6 +211,8 @@ class Crew {
  public:
   Crew(const Context& ctx, int helpers, std::size_t block);
   ~Crew();
+  // Starts the helpers; false when the system has no thread to give.
+  bool start();
   Status convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted);
 
  private:
@@ -395,7 +399,7 @@ class Filler {
 
 }  // namespace
 
-// A helper's pages: two, filled and written in turn.
+// A helper's pages, filled and written in turn.
 struct Crew::HelperOutlet final : Outlet {
   explicit HelperOutlet(Helper& helper) : h(helper) {}
   Page* take() override {
@@ -444,10 +448,20 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
     helpers_[static_cast<std::size_t>(i)].reset(new Helper(ctx));
     for (auto& page : helper(i).pages) page.reset(new Page);
   }
+}
+
+bool Crew::start() {
   for (int i = 0; i < count_; ++i) {
     Helper& h = helper(i);
-    h.thread = std::thread([this, &h, i] { work(h, i); });
+    try {
+      h.thread = std::thread([this, &h, i] { work(h, i); });
+    } catch (const std::system_error&) {
+      stop_all();
+      for (int k = 0; k < i; ++k) helper(k).thread.join();
+      return false;
+    }
   }
+  return true;
 }
 
 Crew::~Crew() {
@@ -985,7 +999,13 @@ bool crew_fits(const Context& ctx) {
 
 CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
   if (helpers < 1 || block < 1 || block > (1 << 16)) return nullptr;
-  return CrewPtr(new Crew(ctx, helpers, block));
+  // Without the memory or the threads, the run goes on without helpers.
+  try {
+    CrewPtr crew(new Crew(ctx, helpers, block));
+    if (crew->start()) return crew;
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
 }
 
 int crew_size() {
@@ -993,9 +1013,7 @@ int crew_size() {
     const int n = std::atoi(s);
     return n < 0 ? 0 : n > 64 ? 64 : n;
   }
-  const unsigned cpus = std::thread::hardware_concurrency();
-  if (cpus < 3) return 0;
-  return cpus - 1 > 4 ? 4 : static_cast<int>(cpus - 1);
+  return helper_threads_wanted();
 }
 
 Status convert_with_crew(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {

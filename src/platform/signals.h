@@ -16,8 +16,4 @@ extern volatile std::sig_atomic_t stop_requested;
 // and a closed pipe must not end the run.
 void install_signal_handlers();
 
-// In a helper thread: the signals go to the main thread alone, so that they
-// cut short its reads and writes as they would without helpers.
-void keep_signals_off_this_thread();
-
 }  // namespace lumo

@@ -1,6 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP through sigaction, without SA_RESTART; the
 // grace period after a stop, with SIGALRM at its end.
-#include <pthread.h>
 #include <sys/time.h>
 
 #include <ctime>
@@ -43,12 +42,6 @@ void install_signal_handlers() {
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = on_alarm;
   sigaction(SIGALRM, &sa, nullptr);
-}
-
-void keep_signals_off_this_thread() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
 namespace posix {

@@ -50,8 +50,4 @@ void install_signal_handlers() {
   SetConsoleCtrlHandler(on_control, TRUE);
 }
 
-// Console control events come in a thread of their own, and no read or
-// write of the main thread waits on them.
-void keep_signals_off_this_thread() {}
-
 }  // namespace lumo

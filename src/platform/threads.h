@@ -1,0 +1,17 @@
+// Helper threads beside the main one: how many a run may take here, and
+// the signals kept off them.
+#pragma once
+
+namespace lumo {
+
+// The helpers a run takes on this machine where it can share its work: one
+// fewer than the processors, at most 4 (beyond, they mostly wait on the main
+// thread); none with fewer than 3 processors, or where a short nap lasts a
+// whole timer tick.
+int helper_threads_wanted();
+
+// In a helper thread: the signals go to the main thread alone, so that they
+// cut short its reads and writes as they would without helpers.
+void keep_signals_off_this_thread();
+
+}  // namespace lumo
