@@ -603,7 +603,7 @@ void Crew::read_block(Context& ctx, Block& b) {
 // line that begins a record, for multi-line records), or the text ends.
 void Crew::read_lines(Context& ctx, Block& b) {
   char* const data = b.bytes.get();
-  std::memmove(data, carry_, carry_len_);
+  if (carry_len_ > 0) std::memmove(data, carry_, carry_len_);
   std::size_t len = carry_len_;
   carry_len_ = 0;
   for (;;) {
@@ -730,7 +730,7 @@ void Crew::read_records(Context& ctx, Block& b) {
   const ConvDef& def = ctx.def;
   const auto lrl = static_cast<std::size_t>(def.sw.lrl);
   char* const data = b.bytes.get();
-  std::memmove(data, carry_, carry_len_);
+  if (carry_len_ > 0) std::memmove(data, carry_, carry_len_);
   std::size_t len = carry_len_;
   carry_len_ = 0;
   b.first_record = next_record_ - static_cast<int64_t>(len / lrl);
