@@ -3,6 +3,7 @@
 // writers replace or extend them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -18,9 +19,16 @@ class MemFs : public FileSystem {
     std::string name;
     std::string data;
     bool is_dir = false;
+    // Reads stop at this offset: with an error, or as if the file ended
+    // there while its size still tells all of it (-1: they never do).
+    int64_t fail_at = -1;
+    bool fail_as_end = false;
   };
   std::deque<File> files;  // a deque keeps references valid as files are added
   bool full = false;       // every write fails, as on a full disk
+  // The bytes the disk takes in all; a write past them fails.
+  std::size_t room = SIZE_MAX;
+  std::size_t reads = 0;  // calls of read() and read_at()
   // The Q8 file as a pipe whose writes of up to pipe_piece bytes a stop
   // never cuts (0: a plain file); the largest write handed to any file.
   std::size_t pipe_piece = 0;
@@ -64,10 +72,17 @@ class MemFs : public FileSystem {
     return k;
   }
   int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) override {
-    const std::string& data = open_[static_cast<std::size_t>(h)].file->data;
+    ++reads;
+    const File& f = *open_[static_cast<std::size_t>(h)].file;
+    const std::string& data = f.data;
     const auto o = static_cast<std::size_t>(off);
-    if (o >= data.size()) return 0;
-    const std::size_t k = data.size() - o < n ? data.size() - o : n;
+    std::size_t size = data.size();
+    if (f.fail_at >= 0 && static_cast<std::size_t>(f.fail_at) < size) {
+      size = static_cast<std::size_t>(f.fail_at);
+      if (o >= size) return f.fail_as_end ? 0 : -1;
+    }
+    if (o >= size) return 0;
+    const std::size_t k = size - o < n ? size - o : n;
     std::memcpy(dst, data.data() + o, k);
     return static_cast<int64_t>(k);
   }
@@ -80,7 +95,8 @@ class MemFs : public FileSystem {
     return got;
   }
   bool write_all(FileHandle h, const char* p, std::size_t n) override {
-    if (full) return false;
+    if (full || n > room) return false;
+    room -= n;
     if (n > largest_write) largest_write = n;
     open_[static_cast<std::size_t>(h)].file->data.append(p, n);
     return true;

@@ -13,6 +13,7 @@
 
 #include "capture_console.h"
 #include "definition/load_def.h"
+#include "engine/crew.h"
 #include "engine/engine.h"
 
 namespace {
@@ -44,9 +45,11 @@ std::string temp_dir() {
 }
 
 // terminal: the console of a translated terminal, whose screen parts are
-// kept as regions and drawn now and then.
+// kept as regions and drawn now and then. helpers: a crew of that many
+// threads, made before the conversion, reading blocks of `block` bytes.
 long allocations_in_conversion(const std::string& def, const std::string& text, bool screen,
-                               bool terminal = false) {
+                               bool terminal = false, int helpers = 0,
+                               std::size_t block = 1 << 16) {
   const std::string dir = temp_dir();
   std::ofstream(dir + "/conv.lmd", std::ios::binary) << def;
   std::ofstream(dir + "/data.txt", std::ios::binary) << text;
@@ -65,9 +68,18 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
     ctx->run.fsiz = ctx->dam_fp.size() / ctx->def.sw.lrl;
   }
   EXPECT_TRUE(ctx->out_fp.open(fs, (dir + "/data.q8").c_str(), WriteStart::empty));
+  CrewPtr crew;
+  if (helpers > 0) {
+    EXPECT_TRUE(crew_fits(*ctx));
+    crew = make_crew(*ctx, helpers, block);
+    EXPECT_NE(crew, nullptr);
+    ctx->crew = crew.get();
+  }
   const long before = allocations.load();
   EXPECT_EQ(convert(*ctx), Status::ok);
   const long during = allocations.load() - before;
+  ctx->crew = nullptr;
+  crew.reset();
   ctx->out_fp.close();
   ctx->txt_fp.close();
   con.flush();
@@ -111,6 +123,38 @@ TEST(Conversion, AllocatesNothing) {
           "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
           dam, false),
       0);
+}
+
+// With helper threads, made before the conversion: neither the main thread
+// nor the helpers allocate while it runs, in blocks of the usual size and
+// in small ones (many parts), with the screen on and off.
+TEST(Conversion, AllocatesNothingWithHelpers) {
+  std::string lines, multi, dam;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string number = std::to_string(10000 + i);
+    lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
+    multi.append("H").append(number).append(
+        "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
+    dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
+  }
+  static const std::string plain_def =
+      "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n"
+      "CASEDEF\nCASE:a = ?1\n  MV, b, \"0000\"\n  SW, c, d\nCASE:a > X14000\n  PS\nENDCASE\n";
+  static const std::string multi_def =
+      "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
+      "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n";
+  static const std::string dam_def =
+      "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n";
+  for (const std::size_t block : {std::size_t{1} << 16, std::size_t{512}}) {
+    for (const bool screen : {false, true}) {
+      EXPECT_EQ(allocations_in_conversion(plain_def, lines, screen, false, 3, block), 0)
+          << "screen " << screen << ", block " << block;
+      EXPECT_EQ(allocations_in_conversion(multi_def, multi, screen, false, 2, block), 0)
+          << "screen " << screen << ", block " << block;
+    }
+    EXPECT_EQ(allocations_in_conversion(dam_def, dam, false, false, 1, block), 0)
+        << "block " << block;
+  }
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 // disk, and enough records to fill the writer's buffer many times.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
 
 #include "capture_console.h"
+#include "random_conversion.h"
 #include "shell/run.h"
 
 namespace lumo {
@@ -40,129 +39,6 @@ Outcome convert_in_memory(const std::string& def, const std::string& text, bool 
   o.q8 = q8 != nullptr ? q8->data : "<none>";
   return o;
 }
-
-class Maker {
- public:
-  explicit Maker(uint32_t seed) : rng_(seed) {}
-  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-  bool chance(int percent) { return pick(1, 100) <= percent; }
-
-  // A definition: its text, whether it reads DAM records of lrl bytes, and
-  // the shortest line that all its items fit.
-  std::string definition(bool& dam, int& lrl, int& min_len) {
-    std::string items_text;
-    const int items = pick(1, 10);
-    // Letters in item order, or in another order, or with a gap.
-    std::string letters = "abcdefghijklmno";
-    if (chance(15)) std::shuffle(letters.begin(), letters.end(), rng_);
-    if (chance(10)) letters.erase(static_cast<std::size_t>(pick(0, 3)), 1);
-    // Terminators anywhere, or only in the last item, or nowhere.
-    const int terms = pick(0, 2);
-    min_len = 0;
-    for (int ip = 0; ip < items; ++ip) {
-      const int skip = chance(70) ? pick(0, 1) : pick(0, 30);
-      const bool term = terms == 0 || (terms == 1 && ip == items - 1);
-      int len = 0;
-      const std::string rest = item_rest(term, len);
-      min_len += skip + len;
-      items_text += letters.substr(static_cast<std::size_t>(ip), 1) + ": " + std::to_string(skip) +
-                    "," + rest + "\n";
-    }
-    std::string d;
-    dam = chance(20);
-    lrl = chance(90) ? min_len + pick(0, 8) : pick(1, 40);
-    if (lrl < 1) lrl = 1;
-    if (dam) d += "DAM: +\nLRL: " + std::to_string(lrl) + "\n";
-    const int wic = pick(0, 12);
-    if (wic > 0 || chance(20)) d += "WIC: " + std::to_string(wic > 0 ? wic : pick(13, 26)) + "\n";
-    const int trim = pick(0, 2);
-    if (trim == 1) d += "SPC: +\n";
-    if (trim == 2) d += "SPL: +\n";
-    d += "RECDEF\nRC:!\n" + items_text + "ENDREC\n";
-    if (chance(10)) d += "CASEDEF\nCASE:a = 1\n  MV, b, \"X\"\nENDCASE\n";
-    return d;
-  }
-
-  // Line input: lines of digits, blanks, separators, Shift JIS and the odd
-  // control byte; sometimes a line longer than a unit, sometimes no last
-  // line end.
-  std::string lines(int min_len) {
-    static const char* const pieces[] = {"0",        "1",        "9",  " ",  " ",  "  ",
-                                         ".",        "-",        ",",  "/",  "ab", "Z",
-                                         "\x82\xa0", "\x81\x40", "\t", "\r", ",/"};
-    std::string t;
-    const int count = chance(10) ? pick(2000, 4000) : pick(0, 40);
-    for (int i = 0; i < count; ++i) {
-      const int len = chance(2)    ? pick(990, 1300)
-                      : chance(80) ? min_len + pick(0, 20)
-                                   : pick(0, 60);
-      std::string line;
-      while (static_cast<int>(line.size()) < len) line += pieces[pick(0, 16)];
-      if (chance(1)) line[static_cast<std::size_t>(pick(0, static_cast<int>(line.size())))] = '\0';
-      t += line;
-      t += chance(50) ? "\r\n" : "\n";
-    }
-    if (chance(20) && !t.empty()) t.pop_back();
-    return t;
-  }
-
-  // DAM input: records of any bytes, mostly printable, with line feeds,
-  // NUL bytes and terminators among them.
-  std::string records(int lrl) {
-    std::string t;
-    const int count = chance(10) ? pick(3000, 5000) : pick(0, 40);
-    for (int i = 0; i < count * lrl; ++i)
-      t += chance(85)   ? static_cast<char>(pick(0x20, 0x7e))
-           : chance(30) ? "\n\0,/"[pick(0, 3)]
-                        : static_cast<char>(pick(0, 255));
-    if (chance(20)) t += std::string(static_cast<std::size_t>(pick(1, lrl - 1)), 'r');
-    return t;
-  }
-
- private:
-  // " LEN" or " LEN, FORM".
-  static std::string cut(int len, const std::string& form) {
-    std::string r(1, ' ');
-    r += std::to_string(len);
-    if (!form.empty()) {
-      r += ", ";
-      r += form;
-    }
-    return r;
-  }
-
-  // The cut of an item: a length with or without a format, or a
-  // terminator; len: the bytes it needs at least.
-  std::string item_rest(bool term, int& len) {
-    if (term && chance(60)) {
-      static const char* const terms[] = {"\",\"", "\"/\"", "\",/\"", "\"\"", "\" \"", "\"ab\""};
-      const std::string t = terms[pick(0, 5)];
-      len = static_cast<int>(t.size()) - 2;
-      return t;
-    }
-    switch (pick(0, 3)) {
-      case 0:
-      case 1: len = pick(1, 12); return cut(len, "");
-      case 2: {
-        static const char* const forms[] = {"nnnn", "zzzzn.nn", "nnnn/nn/nn",       "xxx",
-                                            "x$x",  "zz/zz/zz", "nnnnnnnnnnnnnnnn", "x-x",
-                                            "$$nn", "zzz"};
-        const std::string f = forms[pick(0, 9)];
-        const int most = static_cast<int>(f.size());
-        len = chance(70) ? most : pick(1, most);
-        return cut(len, f);
-      }
-      default: {
-        static const char* const binaries[] = {"b", "bu", "xu"};
-        const int k = pick(0, 2);
-        len = chance(90) ? (k == 2 ? 2 : 1 << pick(0, 2)) : 3;
-        return cut(len, binaries[k]);
-      }
-    }
-  }
-
-  std::mt19937 rng_;
-};
 
 TEST(StraightWay, SameBytesAsTheOrdinaryWay) {
   for (uint32_t seed = 1; seed <= 400; ++seed) {

@@ -1,0 +1,291 @@
+// Helper threads against the conversion without them: the same run with no
+// helpers and with one, two or three, reading the text file in small blocks
+// so that it is cut into many parts, must give the same status, the same
+// console bytes and the same Q8 file. Random definitions and data, from
+// fixed seeds: single-line and multi-line records, lines and DAM records,
+// edit sections, Ctrl-Z, NULs, lone CRs, long lines, lines before the first
+// record and records short of their RD lines; with the screen on and off, a
+// disk that is full or fills up, and a text file whose reads fail or end
+// early.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "capture_console.h"
+#include "random_conversion.h"
+#include "shell/run.h"
+
+namespace lumo {
+namespace {
+
+struct Trial {
+  std::string def;
+  std::string text;
+  bool screen = false;
+  bool full = false;
+  std::size_t room = SIZE_MAX;  // the bytes the disk takes
+  int64_t fail_at = -1;         // reads of the text file stop here
+  bool fail_as_end = false;     // ... as at its end, else with an error
+};
+
+struct Outcome {
+  int status;
+  std::string console;
+  std::string q8;
+  std::size_t reads;
+};
+
+Outcome convert_in_memory(const Trial& s, int helpers, std::size_t block) {
+  Captured run;
+  run.fs.add("def.lmd", s.def);
+  MemFs::File& text = run.fs.add("data.txt", s.text);
+  text.fail_at = s.fail_at;
+  text.fail_as_end = s.fail_as_end;
+  run.fs.full = s.full;
+  run.fs.room = s.room;
+  run.ctx->helpers = helpers;
+  run.ctx->helper_block = block;
+  char prog[] = "lumo", name[] = "data", screen_off[] = "-n";
+  char* argv[] = {prog, name, screen_off, nullptr};
+  Outcome o;
+  o.status = lumo::run(*run.ctx, s.screen ? 2 : 3, argv);
+  o.console = run.printed();
+  const MemFs::File* q8 = run.fs.find("data.q8");
+  o.q8 = q8 != nullptr ? q8->data : "<none>";
+  o.reads = run.fs.reads;
+  return o;
+}
+
+// Where two byte strings first differ, with a few bytes of each around it.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t from = i > 40 ? i - 40 : 0;
+  auto show = [&](const std::string& s) {
+    std::string r;
+    for (std::size_t k = from; k < s.size() && k < i + 40; ++k) {
+      const auto c = static_cast<unsigned char>(s[k]);
+      if (c >= 0x20 && c < 0x7f && c != '\\') {
+        r += static_cast<char>(c);
+      } else {
+        static const char hex[] = "0123456789abcdef";
+        r += "\\x";
+        r += hex[c >> 4];
+        r += hex[c & 15];
+      }
+    }
+    return r;
+  };
+  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" +
+         std::to_string(b.size()) + "\n  without: " + show(a) + "\n  with:    " + show(b);
+}
+
+// Runs s with helpers and compares with `alone`, the run without: true
+// when all is the same, else a failure that tells what differs.
+bool same_with_helpers(const Trial& s, const Outcome& alone, int helpers, std::size_t block,
+                       const std::string& what) {
+  const Outcome crew = convert_in_memory(s, helpers, block);
+  const std::string where = what + ", helpers " + std::to_string(helpers) + ", block " +
+                            std::to_string(block) + ", screen " + (s.screen ? "on" : "off") +
+                            (s.full ? ", disk full" : "") +
+                            (s.room != SIZE_MAX ? ", disk of " + std::to_string(s.room) : "") +
+                            (s.fail_at >= 0 ? ", reads stop at " + std::to_string(s.fail_at) +
+                                                  (s.fail_as_end ? " as at the end" : "")
+                                            : "");
+  bool same = true;
+  if (crew.status != alone.status) {
+    ADD_FAILURE() << where << ": status " << crew.status << ", without helpers " << alone.status;
+    same = false;
+  }
+  if (crew.console != alone.console) {
+    ADD_FAILURE() << where << ": console " << first_difference(alone.console, crew.console);
+    same = false;
+  }
+  if (crew.q8 != alone.q8) {
+    ADD_FAILURE() << where << ": Q8 file " << first_difference(alone.q8, crew.q8);
+    same = false;
+  }
+  return same;
+}
+
+constexpr std::size_t BLOCKS[] = {37, 64, 100, 512, 4096, 65536};
+
+TEST(Crew, SameBytesAsWithoutHelpers) {
+  int differing = 0;
+  for (uint32_t seed = 1; seed <= 300 && differing < 5; ++seed) {
+    Maker m(seed * 7919u + 13u);
+    Trial s;
+    int lrl = 0;  // DAM: the record length, which a block holds at least
+    if (m.pick(0, 2) == 0) {
+      bool dam = false;
+      int min_len = 0;
+      s.def = m.definition(dam, lrl, min_len);
+      s.text = dam ? m.records(lrl) : m.rough_lines(min_len);
+      if (!dam) lrl = 0;
+      // Sometimes no selector at all: every line is a record.
+      if (m.chance(5)) s.def.erase(s.def.find("RC:!\n"), 5);
+    } else {
+      Maker::MultiShape shape;
+      s.def = m.multi_definition(shape);
+      s.text = shape.dam ? m.multi_records(shape) : m.multi_lines(shape);
+      lrl = shape.dam ? shape.lrl : 0;
+    }
+    s.screen = m.chance(30);
+    if (m.chance(6)) s.full = true;
+    if (m.chance(8)) s.room = static_cast<std::size_t>(m.pick(0, 200000));
+    if (m.chance(10) && !s.text.empty()) {
+      s.fail_at = m.pick(0, static_cast<int>(s.text.size()));
+      s.fail_as_end = m.chance(40);
+    }
+    const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+    for (int run = 0; run < 2; ++run) {
+      const int helpers = m.pick(1, 3);
+      std::size_t block = BLOCKS[m.pick(0, 5)];
+      if (block < static_cast<std::size_t>(lrl)) block = 4096;  // see the test below
+      if (!same_with_helpers(s, alone, helpers, block, "seed " + std::to_string(seed))) {
+        ADD_FAILURE() << "definition:\n" << s.def;
+        ++differing;
+        break;
+      }
+    }
+  }
+}
+
+// Counts past what a counter of five places shows: the counter line grows
+// by a byte (from 32768 on it shows below zero), in the middle of a part.
+TEST(Crew, SameBytesWhenTheCountsGrowWide) {
+  std::string lines, multi;
+  for (int i = 0; i < 33000; ++i) lines += i % 7 == 0 ? "x\n" : "ab12\n";
+  for (int i = 0; i < 17000; ++i) multi += "H1\nD2\n";
+  const std::string single_def = "WIC: 1\nRECDEF\nRC:!\na: 0, 2\nENDREC\n";
+  const std::string multi_def = "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 1\nRC: 1,D\nb: 1, 1\nENDREC\n";
+  for (const bool screen : {false, true}) {
+    Trial s;
+    s.screen = screen;
+    s.def = single_def;
+    s.text = lines;
+    const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+    same_with_helpers(s, alone, 2, 4096, "single-line");
+    s.def = multi_def;
+    s.text = multi;
+    const Outcome alone_multi = convert_in_memory(s, 0, 1 << 16);
+    same_with_helpers(s, alone_multi, 3, 512, "multi-line");
+  }
+}
+
+// Cases picked by hand where the parts meet: a record whose lines a block
+// cuts, lines before the first record, a line of a long record that begins
+// like a record, a Ctrl-Z right after a line end, a CR at a block's end.
+TEST(Crew, SameBytesWhereThePartsMeet) {
+  const std::string multi_def =
+      "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 6\nb: 0, 4, nnnn\nRC: 1,\"D\"\nc: 1, 5, nnnnn\n"
+      "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\nCASEDEF\nCASE:a = X00001\n  MV, b, \"0000\"\n"
+      "  SW, d, e\nCASE:c < 00100\n  PS\nENDCASE\n";
+  std::string orders = "D 00001 before/\r\nremark before\r\n";
+  for (int i = 0; i < 400; ++i) {
+    orders += "HX0000" + std::to_string(i % 3) + "1234\r\n";
+    if (i % 5 != 0) orders += "remark line " + std::to_string(i) + " of the order\r\n";
+    for (int d = 0; d < i % 4; ++d) orders += "D 0" + std::to_string(1000 + d) + " item/\r\n";
+    if (i % 37 == 0) orders += std::string(1500, 'H') + "\r\n";
+    if (i % 41 == 0) orders += "D\r lone\rCR/\r\r\n";
+  }
+  std::string long_record = "H1 start\n";
+  for (int i = 0; i < 9000; ++i) long_record += "D " + std::to_string(i) + " a/\n";
+  long_record += "H2 next\nD 1/\n";
+  std::string long_dam = "H1234567";
+  for (int i = 0; i < 9000; ++i) long_dam += "D" + std::to_string(1000000 + i);
+  long_dam += "H7654321D0000000";
+  std::string wide;
+  for (int i = 0; i < 300; ++i)
+    wide += std::string(990, static_cast<char>('A' + i % 26)) + "1234\n";
+  const std::string dam_def =
+      "DAM: +\nLRL: 8\nWIC: 3\nRECDEF\nRC: 1,H\na: 1, 3\nRC: 1,D\nb: 1, 3\nRD: 3\nc: 0, 2\n"
+      "ENDREC\n";
+  // least: the smallest block tried (a line read in small blocks is
+  // looked through again for every block).
+  struct Case {
+    const char* what;
+    std::string def;
+    std::string text;
+    std::size_t least = 1;
+  } cases[] = {
+      {"orders", multi_def, orders},
+      {"orders ending at a Ctrl-Z", multi_def, orders.substr(0, 5000) + "\x1a" + orders},
+      {"a Ctrl-Z after a line end", "RECDEF\nRC:!\na: 0, 3\nENDREC\n",
+       std::string(300, 'a') + "\n\x1a" + "bbb\n"},
+      {"no record at all", multi_def, std::string(3000, 'x') + "\n" + "D 1/\n" + "remark\n"},
+      {"every unit a record", "RECDEF\nRC:!\na: 0, 2\nRC: 1,D\nb: 1, 2\nRD: 2\nc: 0, 1\nENDREC\n",
+       orders},
+      {"a line longer than a block carries", "WIC: 2\nRECDEF\nRC:!\na: 0, 3\nb: 0,\"/\"\nENDREC\n",
+       "abc/\r\n" + std::string(70000, 'q') + "\r\nxyz/\r\n" + orders, 512},
+      {"a record longer than a block carries", multi_def, long_record, 512},
+      {"DAM records of one record longer than a block carries", dam_def, long_dam, 512},
+      {"many units to a part", "WIC: 1\nRECDEF\nRC:!\na: 0, 1\nENDREC\n",
+       std::string(40000, '\n') + std::string(30000, 'a') + std::string(20000, '\n'), 512},
+      {"long records in the Q8 file", "WIC: 2\nRECDEF\nRC:!\na: 0, 990\nb: 0, 4\nENDREC\n", wide,
+       512},
+      {"multi-line DAM",
+       "DAM: +\nLRL: 9\nWIC: 3\nRECDEF\nRC: 1,H\na: 1, 3\nRC: 1,D\nb: 1, 3\nRD: 3\nc: 0, 2\n"
+       "ENDREC\n",
+       std::string("xxxxxxxxxH12345678D\n\0\r\x1a"
+                   "abcdD1234567H99999999q",
+                   36) +
+           std::string(1000, 'D')},
+  };
+  for (const Case& c : cases) {
+    for (const bool screen : {false, true}) {
+      Trial s;
+      s.def = c.def;
+      s.text = c.text;
+      s.screen = screen;
+      const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+      for (const std::size_t block : BLOCKS)
+        for (int helpers = 1; helpers <= 3; ++helpers)
+          if (block >= c.least) same_with_helpers(s, alone, helpers, block, c.what);
+      for (const int64_t at : {int64_t{1}, int64_t{700}, int64_t{4000}, int64_t{80000}}) {
+        s.fail_at = at;
+        for (const bool as_end : {false, true}) {
+          s.fail_as_end = as_end;
+          const Outcome cut = convert_in_memory(s, 0, 1 << 16);
+          same_with_helpers(s, cut, 2, c.least > 100 ? c.least : 100,
+                            std::string(c.what) + ", reads stop at " + std::to_string(at) +
+                                (as_end ? " (end)" : ""));
+        }
+      }
+      s.fail_at = -1;
+      for (const std::size_t room : {std::size_t{0}, std::size_t{100}, std::size_t{70000}}) {
+        s.room = room;
+        const Outcome full = convert_in_memory(s, 0, 1 << 16);
+        same_with_helpers(s, full, 3, c.least > 64 ? c.least : 64,
+                          std::string(c.what) + ", disk of " + std::to_string(room) + " bytes");
+      }
+    }
+  }
+}
+
+// DAM records longer than a block: each read of a block holds part of a
+// record, which is no fault of the file.
+TEST(Crew, SameBytesForRecordsLongerThanABlock) {
+  Trial s;
+  s.def = "DAM: +\nLRL: 40\nWIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n";
+  s.text = std::string(40, 'a') + std::string(40, 'b');
+  const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+  EXPECT_EQ(alone.q8, "\"aaa\"\r\n\"bbb\"\r\n");
+  for (const std::size_t block : {std::size_t{1}, std::size_t{37}, std::size_t{64}})
+    same_with_helpers(s, alone, 1, block, "records of 40 bytes");
+}
+
+// The helpers are taken at all: the text file is read in their blocks.
+TEST(Crew, ReadsInTheHelpersBlocks) {
+  Trial s;
+  s.def = "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n";
+  for (int i = 0; i < 1000; ++i) s.text += "abc\n";
+  const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+  const Outcome crew = convert_in_memory(s, 2, 64);
+  EXPECT_EQ(crew.q8, alone.q8);
+  EXPECT_GE(crew.reads, alone.reads + 4000 / 64);
+}
+
+}  // namespace
+}  // namespace lumo
