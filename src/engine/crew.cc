@@ -245,6 +245,9 @@ class Crew {
   Eat run_here(Context& ctx, const Part& part);
   void stop_all();
   Helper& helper(int64_t i) { return *helpers_[static_cast<std::size_t>(i)]; }
+  // The bytes a read asks for: a block, and at least a record (of 1000
+  // bytes at most, where the crew fits).
+  std::size_t window() const { return block_ > 1000 ? block_ : 1000; }
 
   std::size_t block_;
   int count_;
@@ -441,7 +444,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
   rows_ = rows > 0 ? (1u << rows) - 1 : 0;
   if (ctx.run.show_screen) part_bytes_ = PART_SCREEN;
   for (int b = 0; b < block_count_; ++b)
-    blocks_[static_cast<std::size_t>(b)].bytes.reset(new char[CARRY_MAX + block_]);
+    blocks_[static_cast<std::size_t>(b)].bytes.reset(new char[CARRY_MAX + window()]);
   main_.reset(new Helper(ctx));
   main_page_.reset(new Page);
   for (int i = 0; i < count_; ++i) {
@@ -745,7 +748,7 @@ void Crew::read_records(Context& ctx, Block& b) {
     if (next_record_ >= ctx.run.fsiz) {
       end = End::eof;
     } else {
-      const int64_t r = ctx.fs.read_at(txt_h_, next_record_ * def.sw.lrl, data + len, block_);
+      const int64_t r = ctx.fs.read_at(txt_h_, next_record_ * def.sw.lrl, data + len, window());
       if (r == READ_STOPPED) {
         end = End::stopped;
       } else if (r < 0) {
