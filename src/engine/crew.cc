@@ -1,6 +1,7 @@
 // The crew: parts of the text file converted side by side, written in order.
 #include "engine/crew.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -76,8 +77,8 @@ struct Block {
   // the first record of the file began (the units before it leave their
   // items to it): at or past this offset.
   std::size_t open_from = 0;
-  int64_t last_part = -1;
-  bool busy = false;  // read, and not all its parts written
+  std::atomic<int64_t> last_part{-1};
+  std::atomic<bool> busy{false};  // read, and not all its parts written
 };
 
 // What a helper converts: some units of a block.
@@ -202,7 +203,8 @@ struct Helper {
     while (!ready()) std::this_thread::sleep_for(nap);
   }
   std::atomic<int64_t> published{0};
-  std::atomic<int64_t> consumed{0};
+  std::atomic<int64_t> consumed{0};  // given back, its console bytes written
+  int64_t eaten = 0;                 // pages the sequencer went through
   std::atomic<bool> quit{false};
   std::thread thread;
 };
@@ -216,7 +218,43 @@ class Crew {
   Status convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted);
 
  private:
-  enum class Eat { go_on, ok, failed, interrupted };
+  enum class Eat { go_on, ok, failed, interrupted, read_error, rest };
+  // What the sequencer hands the main thread, in order: console bytes to
+  // write (then a count to raise: a page or a place given back), a block of
+  // Q8 bytes to write (limit: where the console stands at the end of the
+  // unit whose record made it go out), the end.
+  enum class OpKind : uint8_t { con, q8, end };
+  struct Op {
+    OpKind kind;
+    Eat end;
+    const char* p;
+    std::size_t n;
+    uint64_t limit;
+    std::atomic<int64_t>* release;
+  };
+  // The sequencer's file: whatever its Q8 writer flushes goes to the main
+  // thread as a block to write.
+  class OpFile final : public FileSystem {
+   public:
+    explicit OpFile(Crew& c) : crew_(c) {}
+    FileId identity(const char*) override { return {}; }
+    bool open_read(const char*, FileHandle&, FileId&) override { return false; }
+    bool open_write(const char*, WriteStart, FileHandle& h) override {
+      h = 0;
+      return true;
+    }
+    int64_t read(FileHandle, char*, std::size_t) override { return -1; }
+    int64_t read_at(FileHandle, int64_t, char*, std::size_t) override { return -1; }
+    int64_t size(FileHandle) override { return -1; }
+    bool write_all(FileHandle, const char* p, std::size_t n) override {
+      crew_.hand_q8(p, n);
+      return true;
+    }
+    bool close(FileHandle) override { return true; }
+
+   private:
+    Crew& crew_;
+  };
   struct HelperOutlet;
   struct MainOutlet;
 
@@ -244,6 +282,14 @@ class Crew {
   Eat eat_part(Context& ctx, int64_t k);
   Eat run_here(Context& ctx, const Part& part);
   void stop_all();
+  // The sequencer: writes the parts' pages in order by way of ops.
+  void sequence(const Context& ctx);
+  void push(const Op& op);
+  void push_con(const char* p, std::size_t n);
+  void push_release(std::atomic<int64_t>* count);
+  void hand_q8(const char* p, std::size_t n);
+  // The main thread: does the ops; false at the end (outcome in e).
+  bool do_op(Context& ctx, const Op& op, Eat& e);
   Helper& helper(int64_t i) { return *helpers_[static_cast<std::size_t>(i)]; }
   // The bytes a read asks for: a block, and at least a record (of 1000
   // bytes at most, where the crew fits).
@@ -276,6 +322,37 @@ class Crew {
   bool read_all_ = false;
   bool begun_ = false;  // the first record of the file began in a block before
   std::size_t part_bytes_ = PART_PLAIN;
+
+  // Between the sequencer and the main thread.
+  static constexpr int OPS = 4096;
+  static constexpr int CHUNKS = 8;
+  static constexpr std::size_t CHUNK = 1 << 16;
+  static constexpr std::size_t SLOT = 160;  // a counter line written apart (as CounterLine holds)
+  bool by_ops_ = false;                     // eat() hands its output over as ops (the sequencer)
+  std::unique_ptr<Op[]> ops_;
+  std::atomic<int64_t> ops_in_{0};
+  std::atomic<int64_t> ops_out_{0};
+  std::unique_ptr<char[]> chunks_;
+  int64_t chunks_made_ = 0;
+  std::atomic<int64_t> chunks_done_{0};
+  std::unique_ptr<char[]> slots_;  // as many as ops: a slot is free when its op is
+  int64_t slot_ = 0;
+  OpFile op_file_{*this};
+  TextWriter shadow_;         // the sequencer's Q8 writer, flushing into ops
+  uint64_t con_total_ = 0;    // console bytes handed over as ops
+  uint64_t flush_limit_ = 0;  // the console's end of the unit being written
+  std::atomic<int64_t> issued_{0};
+  std::atomic<int64_t> eaten_{0};
+  std::atomic<bool> seq_quit_{false};
+  std::atomic<int64_t> seen_read_{0};  // the counts as far as written, roughly
+  std::atomic<int64_t> seen_write_{0};
+  std::atomic<int64_t> seen_error_{0};
+  std::atomic<int64_t> main_page_back_{0};
+  int64_t main_page_given_ = 0;
+  std::thread seq_;
+  // The main thread's side.
+  uint64_t con_done_ = 0;  // console bytes of the ops done
+  uint64_t q8_limit_ = 0;  // after a failed Q8 write: the console's end of its unit
 };
 
 namespace {
@@ -420,9 +497,22 @@ struct Crew::HelperOutlet final : Outlet {
 // The main thread's own pages: written as soon as they are given.
 struct Crew::MainOutlet final : Outlet {
   MainOutlet(Crew& c, Context& main) : crew(c), ctx(main) {}
-  Page* take() override { return outcome == Eat::go_on ? crew.main_page_.get() : nullptr; }
+  Page* take() override {
+    if (outcome != Eat::go_on) return nullptr;
+    // Through ops, the page is written later: it comes back after that.
+    if (crew.by_ops_) {
+      Helper::wait([&] { return crew.main_page_back_ == crew.main_page_given_ || crew.seq_quit_; },
+                   NAP);
+      if (crew.seq_quit_) return nullptr;
+    }
+    return crew.main_page_.get();
+  }
   bool give(Page* p) override {
     if (outcome == Eat::go_on) outcome = crew.eat(ctx, *p);
+    if (crew.by_ops_) {
+      ++crew.main_page_given_;
+      crew.push_release(&crew.main_page_back_);
+    }
     return outcome == Eat::go_on;
   }
   Crew& crew;
@@ -439,7 +529,10 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       block_count_(helpers * 2 + 4),
       blocks_(new Block[static_cast<std::size_t>(block_count_)]),
       ring_(static_cast<int64_t>(helpers) * PARTS_EACH),
-      parts_(new Part[static_cast<std::size_t>(ring_)]) {
+      parts_(new Part[static_cast<std::size_t>(ring_)]),
+      ops_(new Op[OPS]),
+      chunks_(new char[CHUNKS * CHUNK]),
+      slots_(new char[OPS * SLOT]) {
   const int rows = ctx.def.item_count < ROWS ? ctx.def.item_count : ROWS;
   rows_ = rows > 0 ? (1u << rows) - 1 : 0;
   if (ctx.run.show_screen) part_bytes_ = PART_SCREEN;
@@ -468,6 +561,9 @@ bool Crew::start() {
 }
 
 Crew::~Crew() {
+  seq_quit_ = true;
+  if (seq_.joinable()) seq_.join();
+  shadow_.capture(nullptr, 0);  // what it held went on already
   stop_all();
   for (int i = 0; i < count_; ++i)
     if (helper(i).thread.joinable()) helper(i).thread.join();
@@ -826,7 +922,9 @@ bool Crew::hand_out(Context& ctx, int64_t issued) {
   Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
   const std::size_t from = b.cut;
   const std::size_t to = part_end(ctx, b, from);
-  part.base = *n_;
+  part.base.read = seen_read_;
+  part.base.write = seen_write_;
+  part.base.error = seen_error_;
   part.data = b.bytes.get() + from;
   part.len = to - from;
   part.end = to == b.len ? b.end : End::more;
@@ -846,7 +944,7 @@ bool Crew::hand_out(Context& ctx, int64_t issued) {
 
 Crew::Eat Crew::eat(Context& ctx, Page& page) {
   Console& con = ctx.con;
-  TextWriter& q8 = ctx.out_fp;
+  TextWriter& q8 = by_ops_ ? shadow_ : ctx.out_fp;
   Counts& n = *n_;
   std::size_t out = 0;  // the page's console bytes handed to the console
   std::size_t q8_at = 0;
@@ -854,8 +952,12 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
   // then goes to the console whole; until one does not fit its place.
   bool in_place = true;
   auto emit_to = [&](std::size_t at) {
-    if (at > out) con.write_bulk(page.con + out, at - out);
-    if (at > out) out = at;
+    if (at <= out) return;
+    if (by_ops_)
+      push_con(page.con + out, at - out);
+    else
+      con.write_bulk(page.con + out, at - out);
+    out = at;
   };
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
@@ -869,6 +971,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     }
     if ((m.flags & READ_ERROR) != 0) {
       emit_to(m.con_end);
+      if (by_ops_) return Eat::read_error;
       (void)unreadable(ctx);  // always failed
       return Eat::failed;
     }
@@ -881,15 +984,24 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
       } else {
         in_place = false;
         emit_to(m.counter_at);
-        con.region_begin(REGION_COUNTER);
-        con.write(counter_->text(), len);
-        con.region_end();
+        if (by_ops_) {
+          char* slot = slots_.get() + static_cast<std::size_t>(slot_++ % OPS) * SLOT;
+          std::memcpy(slot, counter_->text(), len);
+          push_con(slot, len);
+        } else {
+          con.region_begin(REGION_COUNTER);
+          con.write(counter_->text(), len);
+          con.region_end();
+        }
         out = m.counter_at + m.counter_len;
       }
     }
     if (!in_place) emit_to(m.con_end);
     if (m.q8_end > q8_at) {
       const std::size_t len = m.q8_end - q8_at;
+      // Should the record make the writer flush, this is where the console
+      // stands at the end of its unit.
+      flush_limit_ = con_total_ + (m.con_end - out);
       char* w = q8.reserve(m.need);
       std::memcpy(w, page.q8 + q8_at, len);
       q8.commit(len);
@@ -901,7 +1013,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
       emit_to(m.con_end);
       return Eat::failed;
     }
-    if ((m.flags & END) != 0 && q8.failed()) {
+    if ((m.flags & END) != 0 && q8.failed()) {  // never for the sequencer's writer
       emit_to(m.con_end);
       fatal_write(ctx);
       return Eat::failed;
@@ -930,14 +1042,18 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
   const bool redo =
       ctx.run.show_screen && ctx.def.sw.multi && !part.first && (cut_rows_ & rows_) != rows_;
   for (;;) {
-    Helper::wait([&] { return h.published != h.consumed || stop_requested; },
+    Helper::wait([&] { return h.published != h.eaten || stop_requested || seq_quit_; },
                  std::chrono::microseconds(20), true);
-    if (h.published == h.consumed) return Eat::interrupted;
-    Page* page = h.pages[h.consumed % PAGES_EACH].get();
+    if (seq_quit_) return Eat::failed;
+    if (h.published == h.eaten) return Eat::interrupted;
+    Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
     const Eat e = redo ? Eat::go_on : eat(ctx, *page);
     const bool last = page->last;
     const uint32_t rows = page->cut_rows;
-    ++h.consumed;
+    if (by_ops_)
+      push_release(&h.consumed);  // once its console bytes are written
+    else
+      ++h.consumed;
     if (e != Eat::go_on) return e;
     if (last) {
       if (redo) return run_here(ctx, part);
@@ -945,6 +1061,86 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
       return Eat::go_on;
     }
   }
+}
+
+void Crew::push(const Op& op) {
+  Helper::wait([&] { return ops_in_ - ops_out_ < OPS || seq_quit_; }, NAP);
+  if (seq_quit_) return;
+  ops_[static_cast<std::size_t>(ops_in_ % OPS)] = op;
+  ++ops_in_;
+}
+
+void Crew::push_con(const char* p, std::size_t n) {
+  push(Op{OpKind::con, Eat::go_on, p, n, 0, nullptr});
+  con_total_ += n;
+}
+
+void Crew::push_release(std::atomic<int64_t>* count) {
+  push(Op{OpKind::con, Eat::go_on, nullptr, 0, 0, count});
+}
+
+void Crew::hand_q8(const char* p, std::size_t n) {
+  Helper::wait([&] { return chunks_made_ - chunks_done_ < CHUNKS || seq_quit_; }, NAP);
+  if (seq_quit_) return;
+  char* chunk = chunks_.get() + static_cast<std::size_t>(chunks_made_++ % CHUNKS) * CHUNK;
+  std::memcpy(chunk, p, n);
+  push(Op{OpKind::q8, Eat::go_on, chunk, n, flush_limit_, &chunks_done_});
+}
+
+void Crew::sequence(const Context& ctx) {
+  keep_signals_off_this_thread();
+  Context& c = const_cast<Context&>(ctx);  // read only: its definition and settings
+  Eat e = Eat::go_on;
+  for (int64_t k = 0;; ++k) {
+    Helper::wait([&] { return issued_ > k || seq_quit_; }, std::chrono::microseconds(20), true);
+    if (seq_quit_) return;
+    const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
+    if (part.rest) {
+      e = Eat::rest;
+      break;
+    }
+    e = eat_part(c, k);
+    if (e != Eat::go_on) break;
+    Block& b = blocks_[static_cast<std::size_t>(part.block)];
+    const End end = part.end;
+    seen_read_ = n_->read;
+    seen_write_ = n_->write;
+    seen_error_ = n_->error;
+    if (b.last_part == k) b.busy = false;
+    eaten_ = k + 1;
+    if (end != End::more) {
+      e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
+      break;
+    }
+  }
+  push(Op{OpKind::end, e, nullptr, 0, 0, nullptr});
+}
+
+bool Crew::do_op(Context& ctx, const Op& op, Eat& e) {
+  TextWriter& q8 = ctx.out_fp;
+  // After a failed Q8 write, the console goes on to the end of its unit.
+  const bool failed = q8.failed();
+  switch (op.kind) {
+    case OpKind::con:
+      if (op.n > 0) {
+        std::size_t n = op.n;
+        if (failed) n = con_done_ < q8_limit_ ? std::min<uint64_t>(n, q8_limit_ - con_done_) : 0;
+        if (n > 0) ctx.con.write_bulk(op.p, n);
+        con_done_ += op.n;
+      }
+      break;
+    case OpKind::q8:
+      if (!failed && !q8.write_block(op.p, op.n)) q8_limit_ = op.limit;
+      break;
+    case OpKind::end: e = op.end; break;
+  }
+  if (op.release != nullptr) ++*op.release;
+  if (q8.failed() && con_done_ >= q8_limit_) {
+    fatal_write(ctx);
+    e = Eat::failed;
+    return false;
+  }
+  return op.kind != OpKind::end;
 }
 
 Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
@@ -958,30 +1154,83 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     h.counter.emplace(counter);
     h.direct.emplace(h.ctx);
   }
+  // The sequencer writes the pages, by way of the main thread, which reads
+  // the text file and makes every write to the Q8 file and the console.
+  shadow_.open(op_file_, "", WriteStart::empty);
+  by_ops_ = true;
+  try {
+    seq_ = std::thread([this, &ctx] { sequence(ctx); });
+  } catch (const std::system_error&) {
+    by_ops_ = false;
+  }
   int64_t issued = 0;
   bool all_out = false;
   Eat e = Eat::go_on;
-  for (int64_t k = 0;; ++k) {
+  if (!by_ops_) {
+    // No thread for the sequencer: the main thread writes the pages itself.
+    for (int64_t k = 0;; ++k) {
+      while (!all_out && issued < k + ring_ && hand_out(ctx, issued)) {
+        const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
+        ++issued;
+        if (part.rest) {
+          all_out = true;
+          break;
+        }
+        ++posted_;
+      }
+      if (k == issued) break;  // nothing more: cannot be
+      e = eat_part(ctx, k);
+      if (e != Eat::go_on) break;
+      const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
+      Block& b = blocks_[static_cast<std::size_t>(part.block)];
+      if (b.last_part == k) b.busy = false;
+      if (part.rest || part.end != End::more) {
+        e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
+        break;
+      }
+    }
+  }
+  for (bool going = by_ops_; going;) {
     // Parts for the helpers, as far as the blocks and places allow.
-    while (!all_out && issued < k + ring_ && hand_out(ctx, issued)) {
+    while (!all_out && issued < eaten_ + ring_ && hand_out(ctx, issued)) {
       const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
       ++issued;
+      issued_ = issued;
       if (part.rest) {
         all_out = true;
         break;
       }
       ++posted_;
     }
-    if (k == issued) break;  // nothing more: cannot be
-    e = eat_part(ctx, k);
-    if (e != Eat::go_on) break;
-    const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
-    Block& b = blocks_[static_cast<std::size_t>(part.block)];
-    if (b.last_part == k) b.busy = false;
-    if (part.rest || part.end != End::more) {
-      e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
-      break;
+    if (read_all_ && current_ < 0) all_out = true;
+    if (ops_out_ == ops_in_) {
+      const int64_t eaten = eaten_;
+      Helper::wait([&] { return ops_out_ != ops_in_ || (!all_out && eaten_ != eaten); },
+                   std::chrono::microseconds(20), true);
+      continue;
     }
+    going = do_op(ctx, ops_[static_cast<std::size_t>(ops_out_ % OPS)], e);
+    ++ops_out_;
+  }
+  seq_quit_ = true;
+  if (seq_.joinable()) seq_.join();
+  by_ops_ = false;
+  if (!ctx.out_fp.failed()) {
+    // What the sequencer's writer still holds goes on in the Q8 writer.
+    if (const std::size_t held = shadow_.size()) {
+      char* w = ctx.out_fp.reserve(held);
+      std::memcpy(w, shadow_.tail() - held, held);
+      ctx.out_fp.commit(held);
+    }
+  }
+  if (e == Eat::read_error) {
+    (void)unreadable(ctx);  // always failed
+    e = Eat::failed;
+  }
+  if (e == Eat::rest) {
+    // The rest of the file, with no place to cut it: read and converted here.
+    e = run_here(ctx, parts_[static_cast<std::size_t>((issued - 1) % ring_)]);
+    if (e == Eat::go_on) e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
   }
   stop_all();
   for (int i = 0; i < count_; ++i)

@@ -206,6 +206,10 @@ void TextWriter::put(const char* p, std::size_t n) {
 bool TextWriter::flush() {
   const std::size_t n = len_;
   len_ = 0;
+  return write_block(buf_, n);
+}
+
+bool TextWriter::write_block(const char* p, std::size_t n) {
   if (n == 0 || failed_ || stopped_) return !failed_;
   if (fs_ == nullptr) {  // gathering in memory: these records are lost
     failed_ = true;
@@ -213,13 +217,13 @@ bool TextWriter::flush() {
   }
   // A write that a requested stop ended is no failure; nothing more goes
   // out after it, so the file keeps the whole records it has.
-  if (!fs_->write_all(h_, buf_, n)) {
+  if (!fs_->write_all(h_, p, n)) {
     (stop_requested ? stopped_ : failed_) = true;
     return !failed_;
   }
   if (cap_ < sizeof own_)  // a pipe, where a stop can drop what follows
-    for (const char* q = buf_; (q = static_cast<const char*>(std::memchr(
-                                    q, '\n', n - static_cast<std::size_t>(q - buf_)))) != nullptr;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(
+                                 q, '\n', n - static_cast<std::size_t>(q - p)))) != nullptr;
          ++q)
       ++lines_out_;
   return true;

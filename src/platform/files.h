@@ -135,6 +135,9 @@ class TextWriter {
   // left in the file).
   int64_t lines_out() const { return lines_out_; }
   bool flush();
+  // Writes n bytes at p as a flush writes what it gathered (nothing is
+  // gathered meanwhile); false once a write failed.
+  bool write_block(const char* p, std::size_t n);
   // Flushes and closes; true when every byte was written and the close went well.
   bool close();
 
