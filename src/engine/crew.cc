@@ -21,15 +21,15 @@ namespace lumo {
 namespace {
 
 constexpr int PARTS_EACH = 8;                 // parts handed to each helper at a time
-constexpr int PAGES_EACH = 6;                 // pages a helper fills ahead
+constexpr int PAGES_EACH = 5;                 // pages a helper fills ahead
 constexpr std::size_t CARRY_MAX = 1 << 16;    // bytes a block hands on to the next
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int PAGE_MARKS = 2048;              // marks of a page
-constexpr std::size_t Q8_SOFT = 1 << 16;      // a page takes no unit beyond this
-constexpr std::size_t Q8_CAP = 2 << 16;       // ... which leaves room for any record
-constexpr std::size_t CON_SOFT = 96 << 10;    // the same for console bytes
-constexpr std::size_t CON_CAP = 128 << 10;
+constexpr std::size_t Q8_SOFT = 32 << 10;     // a page takes no unit beyond this
+constexpr std::size_t Q8_CAP = 96 << 10;      // ... which leaves room for any record
+constexpr std::size_t CON_SOFT = 48 << 10;    // the same for console bytes
+constexpr std::size_t CON_CAP = 80 << 10;
 constexpr std::chrono::microseconds NAP(50);  // a helper's nap while it waits
 constexpr int ROWS = 11;                      // items with a monitor row
 constexpr uint32_t ALL_ROWS = (1u << ROWS) - 1;
@@ -324,8 +324,8 @@ class Crew {
   std::size_t part_bytes_ = PART_PLAIN;
 
   // Between the sequencer and the main thread.
-  static constexpr int OPS = 4096;
-  static constexpr int CHUNKS = 8;
+  static constexpr int OPS = 1024;
+  static constexpr int CHUNKS = 4;
   static constexpr std::size_t CHUNK = 1 << 16;
   static constexpr std::size_t SLOT = 160;  // a counter line written apart (as CounterLine holds)
   bool by_ops_ = false;                     // eat() hands its output over as ops (the sequencer)
@@ -350,6 +350,8 @@ class Crew {
   std::atomic<int64_t> main_page_back_{0};
   int64_t main_page_given_ = 0;
   std::thread seq_;
+  std::atomic<bool> go_{false};  // the conversion began: the sequencer goes
+  const Context* run_ctx_ = nullptr;
   // The main thread's side.
   uint64_t con_done_ = 0;  // console bytes of the ops done
   uint64_t q8_limit_ = 0;  // after a failed Q8 write: the console's end of its unit
@@ -526,7 +528,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       fs_(&ctx.fs),
       txt_h_(ctx.txt_fp.handle()),
       helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
-      block_count_(helpers * 2 + 4),
+      block_count_(helpers + 4),
       blocks_(new Block[static_cast<std::size_t>(block_count_)]),
       ring_(static_cast<int64_t>(helpers) * PARTS_EACH),
       parts_(new Part[static_cast<std::size_t>(ring_)]),
@@ -547,6 +549,15 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
 }
 
 bool Crew::start() {
+  try {
+    seq_ = std::thread([this] {
+      keep_signals_off_this_thread();
+      Helper::wait([&] { return go_ || seq_quit_; }, NAP);
+      if (!seq_quit_) sequence(*run_ctx_);
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
   for (int i = 0; i < count_; ++i) {
     Helper& h = helper(i);
     try {
@@ -554,6 +565,8 @@ bool Crew::start() {
     } catch (const std::system_error&) {
       stop_all();
       for (int k = 0; k < i; ++k) helper(k).thread.join();
+      seq_quit_ = true;
+      seq_.join();
       return false;
     }
   }
@@ -1088,7 +1101,6 @@ void Crew::hand_q8(const char* p, std::size_t n) {
 }
 
 void Crew::sequence(const Context& ctx) {
-  keep_signals_off_this_thread();
   Context& c = const_cast<Context&>(ctx);  // read only: its definition and settings
   Eat e = Eat::go_on;
   for (int64_t k = 0;; ++k) {
@@ -1158,39 +1170,12 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   // the text file and makes every write to the Q8 file and the console.
   shadow_.open(op_file_, "", WriteStart::empty);
   by_ops_ = true;
-  try {
-    seq_ = std::thread([this, &ctx] { sequence(ctx); });
-  } catch (const std::system_error&) {
-    by_ops_ = false;
-  }
+  run_ctx_ = &ctx;
+  go_ = true;
   int64_t issued = 0;
   bool all_out = false;
   Eat e = Eat::go_on;
-  if (!by_ops_) {
-    // No thread for the sequencer: the main thread writes the pages itself.
-    for (int64_t k = 0;; ++k) {
-      while (!all_out && issued < k + ring_ && hand_out(ctx, issued)) {
-        const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
-        ++issued;
-        if (part.rest) {
-          all_out = true;
-          break;
-        }
-        ++posted_;
-      }
-      if (k == issued) break;  // nothing more: cannot be
-      e = eat_part(ctx, k);
-      if (e != Eat::go_on) break;
-      const Part& part = parts_[static_cast<std::size_t>(k % ring_)];
-      Block& b = blocks_[static_cast<std::size_t>(part.block)];
-      if (b.last_part == k) b.busy = false;
-      if (part.rest || part.end != End::more) {
-        e = !final_seen_ && stop_requested ? Eat::interrupted : Eat::ok;
-        break;
-      }
-    }
-  }
-  for (bool going = by_ops_; going;) {
+  for (bool going = true; going;) {
     // Parts for the helpers, as far as the blocks and places allow.
     while (!all_out && issued < eaten_ + ring_ && hand_out(ctx, issued)) {
       const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];

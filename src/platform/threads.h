@@ -4,10 +4,10 @@
 
 namespace lumo {
 
-// The helpers a run takes on this machine where it can share its work: one
-// fewer than the processors, at most 4 (beyond, they mostly wait on the main
-// thread); none with fewer than 3 processors, or where a short nap lasts a
-// whole timer tick.
+// The helpers a run takes on this machine where it can share its work: two
+// fewer than the processors (the main thread and the one that writes in
+// order keep theirs), at most 6; none with fewer than 4 processors, or where
+// a short nap lasts a whole timer tick.
 int helper_threads_wanted();
 
 // In a helper thread: the signals go to the main thread alone, so that they

@@ -10,8 +10,8 @@ namespace lumo {
 
 int helper_threads_wanted() {
   const unsigned cpus = std::thread::hardware_concurrency();
-  if (cpus < 3) return 0;
-  return cpus - 1 > 4 ? 4 : static_cast<int>(cpus - 1);
+  if (cpus < 4) return 0;
+  return cpus - 2 > 6 ? 6 : static_cast<int>(cpus - 2);
 }
 
 void keep_signals_off_this_thread() {
