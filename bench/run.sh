@@ -201,12 +201,13 @@ if [ "$count" != 0 ]; then
     instructions() {
       local what=$1
       shift
-      valgrind --tool=callgrind --callgrind-out-file="$slice/$what.cg" "$lumo" "$@" \
+      # Without helper threads: the conversion's own work, not their waits.
+      LUMO_THREADS=0 valgrind --tool=callgrind --callgrind-out-file="$slice/$what.cg" "$lumo" "$@" \
         > /dev/null 2> "$slice/$what.log" || die "callgrind: $what failed"
       sed -n 's/^summary: *//p' "$slice/$what.cg"
     }
     echo
-    echo "instructions per record (callgrind, 1 MiB slice, start-up subtracted), and where the -n run spends them"
+    echo "instructions per record (callgrind, 1 MiB slice, start-up subtracted, without helper threads), and where the -n run spends them"
     printf '%-4s %8s %10s %10s  %s\n' "load" "records" "-n" "screen" "largest shares with -n (self)"
     for w in w1 w2 w3 w4; do
       records=$(sed -n 's/^records //p' "$w.inf")
