@@ -24,20 +24,33 @@ check "150000 lines: Q8 lines" 128572 "$(wc -l < lines.q8)"
 check "150000 lines: last Q8 line" "$(printf '"L150000","50000"\r')" "$(tail -1 lines.q8)"
 check "150000 lines: line past 65535" "$(printf '"L076486","76486"\r')" "$(sed -n 65560p lines.q8)"
 
-# 2. Memory stays flat: 10000 lines against 1000000 lines.
+# 2. Memory stays flat: 10000 lines against 1000000 lines, converted by the
+# main thread alone; and with helper threads, whose buffers are all in use
+# after the first few parts, 100000 lines against 1000000 lines.
 printf 'WIC: 3\nSPL: +\nRECDEF\nRC:!\na: 0, 8\nb: 0, 6, zzzzzn\nc: 0,"/"\nENDREC\n' > mem.lmd
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > small.txt
+awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > medium.txt
 awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "N%07d%06d a/b/c\r\n", i, i % 1000000 }' > large.txt
-read -r small_kb small_status < <("$maxrss" "$lumo" -n -d=mem small.txt)
-read -r large_kb large_status < <("$maxrss" "$lumo" -n -d=mem large.txt)
-echo "peak resident size: ${small_kb} KiB for 10000 lines, ${large_kb} KiB for 1000000 lines"
-check "memory: exit statuses" "0 0" "$small_status $large_status"
-if [ $(( large_kb - small_kb )) -gt 1024 ]; then
-  echo "FAIL memory grows with the input: ${small_kb} KiB -> ${large_kb} KiB"
-  fail=1
-else
-  echo "ok   memory flat"
-fi
+# flat WHAT SMALL_NAME SMALL_FILE [ENV...]: peak resident size of the two runs.
+flat() {
+  local what=$1 name=$2 file=$3 small_kb small_status large_kb large_status
+  shift 3
+  read -r small_kb small_status < <(env "$@" "$maxrss" "$lumo" -n -d=mem "$file")
+  read -r large_kb large_status < <(env "$@" "$maxrss" "$lumo" -n -d=mem large.txt)
+  echo "peak resident size, $what: ${small_kb} KiB for $name lines, ${large_kb} KiB for 1000000 lines"
+  check "memory, $what: exit statuses" "0 0" "$small_status $large_status"
+  if [ $(( large_kb - small_kb )) -gt 1024 ]; then
+    echo "FAIL memory grows with the input, $what: ${small_kb} KiB -> ${large_kb} KiB"
+    fail=1
+  elif [ "$large_kb" -gt 8192 ]; then
+    echo "FAIL memory, $what: ${large_kb} KiB, more than 8 MiB"
+    fail=1
+  else
+    echo "ok   memory flat, $what"
+  fi
+}
+flat "main thread" 10000 small.txt LUMO_THREADS=0
+flat "helper threads" 100000 medium.txt LUMO_THREADS=6
 check "1000000 lines: Q8 lines" 1000000 "$(wc -l < large.q8)"
 
 # 3. The console is only a display: a pipe closed early or a closed standard
