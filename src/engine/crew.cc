@@ -223,7 +223,9 @@ class Crew {
   // write (then a count to raise: a page or a place given back), a block of
   // Q8 bytes to write (limit: where the console stands at the end of the
   // unit whose record made it go out), the end.
-  enum class OpKind : uint8_t { con, q8, end };
+  // check: a unit ended that no fault ended, after a block went out: a
+  // failed Q8 write is told there (limit: where the console stands then).
+  enum class OpKind : uint8_t { con, q8, check, end };
   struct Op {
     OpKind kind;
     Eat end;
@@ -338,9 +340,10 @@ class Crew {
   std::unique_ptr<char[]> slots_;  // as many as ops: a slot is free when its op is
   int64_t slot_ = 0;
   OpFile op_file_{*this};
-  TextWriter shadow_;         // the sequencer's Q8 writer, flushing into ops
-  uint64_t con_total_ = 0;    // console bytes handed over as ops
-  uint64_t flush_limit_ = 0;  // the console's end of the unit being written
+  TextWriter shadow_;       // the sequencer's Q8 writer, flushing into ops
+  uint64_t con_total_ = 0;  // console bytes handed over as ops
+  bool flushed_ = false;    // a block went out since the last unit's end
+  bool mid_unit_ = false;   // the last part ended in the middle of a unit
   std::atomic<int64_t> issued_{0};
   std::atomic<int64_t> eaten_{0};
   std::atomic<bool> seq_quit_{false};
@@ -354,7 +357,8 @@ class Crew {
   const Context* run_ctx_ = nullptr;
   // The main thread's side.
   uint64_t con_done_ = 0;  // console bytes of the ops done
-  uint64_t q8_limit_ = 0;  // after a failed Q8 write: the console's end of its unit
+  bool checked_ = false;   // a failed Q8 write met its check, at q8_limit_
+  uint64_t q8_limit_ = 0;  // the console's end of the unit where it is told
 };
 
 namespace {
@@ -1012,9 +1016,6 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     if (!in_place) emit_to(m.con_end);
     if (m.q8_end > q8_at) {
       const std::size_t len = m.q8_end - q8_at;
-      // Should the record make the writer flush, this is where the console
-      // stands at the end of its unit.
-      flush_limit_ = con_total_ + (m.con_end - out);
       char* w = q8.reserve(m.need);
       std::memcpy(w, page.q8 + q8_at, len);
       q8.commit(len);
@@ -1025,6 +1026,18 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     if ((m.flags & FATAL) != 0) {
       emit_to(m.con_end);
       return Eat::failed;
+    }
+    // A unit that began at the end of a part (its counter line, and the
+    // record before it written) ends with the next part's first mark.
+    if ((m.flags & END) != 0)
+      mid_unit_ = false;
+    else if ((m.flags & COUNTER) != 0)
+      mid_unit_ = true;
+    if ((m.flags & END) != 0 && by_ops_ && flushed_) {
+      // Whether the block went out is known to the main thread: it tells a
+      // failure at the end of this unit, as the conversion loop does.
+      flushed_ = false;
+      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr});
     }
     if ((m.flags & END) != 0 && q8.failed()) {  // never for the sequencer's writer
       emit_to(m.con_end);
@@ -1055,8 +1068,10 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
   const bool redo =
       ctx.run.show_screen && ctx.def.sw.multi && !part.first && (cut_rows_ & rows_) != rows_;
   for (;;) {
-    Helper::wait([&] { return h.published != h.eaten || stop_requested || seq_quit_; },
-                 std::chrono::microseconds(20), true);
+    // A stop ends the run between two units: within one, its pages come.
+    Helper::wait(
+        [&] { return h.published != h.eaten || (stop_requested && !mid_unit_) || seq_quit_; },
+        std::chrono::microseconds(20), true);
     if (seq_quit_) return Eat::failed;
     if (h.published == h.eaten) return Eat::interrupted;
     Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
@@ -1097,7 +1112,8 @@ void Crew::hand_q8(const char* p, std::size_t n) {
   if (seq_quit_) return;
   char* chunk = chunks_.get() + static_cast<std::size_t>(chunks_made_++ % CHUNKS) * CHUNK;
   std::memcpy(chunk, p, n);
-  push(Op{OpKind::q8, Eat::go_on, chunk, n, flush_limit_, &chunks_done_});
+  push(Op{OpKind::q8, Eat::go_on, chunk, n, 0, &chunks_done_});
+  flushed_ = true;
 }
 
 void Crew::sequence(const Context& ctx) {
@@ -1136,18 +1152,24 @@ bool Crew::do_op(Context& ctx, const Op& op, Eat& e) {
     case OpKind::con:
       if (op.n > 0) {
         std::size_t n = op.n;
-        if (failed) n = con_done_ < q8_limit_ ? std::min<uint64_t>(n, q8_limit_ - con_done_) : 0;
+        if (checked_) n = con_done_ < q8_limit_ ? std::min<uint64_t>(n, q8_limit_ - con_done_) : 0;
         if (n > 0) ctx.con.write_bulk(op.p, n);
         con_done_ += op.n;
       }
       break;
     case OpKind::q8:
-      if (!failed && !q8.write_block(op.p, op.n)) q8_limit_ = op.limit;
+      if (!failed) q8.write_block(op.p, op.n);
+      break;
+    case OpKind::check:
+      if (failed && !checked_) {
+        checked_ = true;
+        q8_limit_ = op.limit;
+      }
       break;
     case OpKind::end: e = op.end; break;
   }
   if (op.release != nullptr) ++*op.release;
-  if (q8.failed() && con_done_ >= q8_limit_) {
+  if (checked_ && con_done_ >= q8_limit_) {
     fatal_write(ctx);
     e = Eat::failed;
     return false;
@@ -1209,8 +1231,13 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     }
   }
   if (e == Eat::read_error) {
-    (void)unreadable(ctx);  // always failed
-    e = Eat::failed;
+    // A read that a stop cut short ends the run as the stop does.
+    if (stop_requested) {
+      e = Eat::interrupted;
+    } else {
+      (void)unreadable(ctx);  // always failed
+      e = Eat::failed;
+    }
   }
   if (e == Eat::rest) {
     // The rest of the file, with no place to cut it: read and converted here.

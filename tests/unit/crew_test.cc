@@ -287,5 +287,27 @@ TEST(Crew, ReadsInTheHelpersBlocks) {
   EXPECT_GE(crew.reads, alone.reads + 4000 / 64);
 }
 
+// A full disk whose write fails with the record of a unit that ends in a
+// fault of its own: only that fault is told, as without helpers; also when
+// the record is the one before a part's first unit (multi-line records,
+// written as that unit begins).
+TEST(Crew, AFailedWriteInAUnitWithAFaultTellsThatFaultAlone) {
+  Trial s;
+  s.def = "WIC: 2\nRECDEF\nRC: 1,H\na: 1,\"/\"\nb: 0, 5\nRC: 1,D\nc: 1, 3\nENDREC\n";
+  s.room = 0;
+  // About 65,536 bytes of Q8 lines of 14 bytes go out with the 4682nd
+  // record, which the line of the fault writes as it begins.
+  for (int lead = 0; lead < 24; ++lead) {
+    s.text = std::string(static_cast<std::size_t>(lead), 'x') + "\n";
+    for (int i = 0; i < 4681; ++i)
+      s.text += lead % 2 == 0 ? "H12/abcde\nD123\n" : "H12/abcde\nD123\nremrk\n";
+    s.text += "H1234567/ab\nD456\n";
+    for (int i = 0; i < 100; ++i) s.text += "H12/abcde\nD123\n";
+    const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+    for (const std::size_t block : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
+      same_with_helpers(s, alone, 2, block, "lead " + std::to_string(lead));
+  }
+}
+
 }  // namespace
 }  // namespace lumo
