@@ -2,9 +2,10 @@
 // thread reads the file as the conversion loop would, in blocks, and cuts it
 // into parts that each begin a record; each helper converts its parts with a
 // context of its own into memory: the Q8 lines, the console bytes, and a mark
-// for every unit. The main thread then hands it all to the console and the
-// Q8 writer in the file's order, unit by unit, with the counts and the
-// counter line: so every byte, every flush of the Q8 file and every fault
+// for every unit. A sequencer thread takes it all back in the file's order,
+// unit by unit, with the counts and the counter line, and gathers the Q8
+// lines into the blocks the Q8 writer would write; the main thread makes
+// every write: so every byte, every flush of the Q8 file and every fault
 // comes where it would without helpers.
 #pragma once
 
