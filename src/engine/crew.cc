@@ -337,7 +337,9 @@ class Crew {
   std::unique_ptr<char[]> chunks_;
   int64_t chunks_made_ = 0;
   std::atomic<int64_t> chunks_done_{0};
-  std::unique_ptr<char[]> slots_;  // as many as ops: a slot is free when its op is
+  // Twice as many as ops: a slot is filled before its op waits for room,
+  // and the op of the slot before it in the ring is done by then.
+  std::unique_ptr<char[]> slots_;
   int64_t slot_ = 0;
   OpFile op_file_{*this};
   TextWriter shadow_;       // the sequencer's Q8 writer, flushing into ops
@@ -538,7 +540,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       parts_(new Part[static_cast<std::size_t>(ring_)]),
       ops_(new Op[OPS]),
       chunks_(new char[CHUNKS * CHUNK]),
-      slots_(new char[OPS * SLOT]) {
+      slots_(new char[2 * OPS * SLOT]) {
   const int rows = ctx.def.item_count < ROWS ? ctx.def.item_count : ROWS;
   rows_ = rows > 0 ? (1u << rows) - 1 : 0;
   if (ctx.run.show_screen) part_bytes_ = PART_SCREEN;
@@ -1002,7 +1004,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
         in_place = false;
         emit_to(m.counter_at);
         if (by_ops_) {
-          char* slot = slots_.get() + static_cast<std::size_t>(slot_++ % OPS) * SLOT;
+          char* slot = slots_.get() + static_cast<std::size_t>(slot_++ % (2 * OPS)) * SLOT;
           std::memcpy(slot, counter_->text(), len);
           push_con(slot, len);
         } else {
@@ -1275,7 +1277,7 @@ CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
 int crew_size() {
   if (const char* s = std::getenv("LUMO_THREADS")) {
     const int n = std::atoi(s);
-    return n < 0 ? 0 : n > 64 ? 64 : n;
+    return n < 0 ? 0 : n > 16 ? 16 : n;
   }
   return helper_threads_wanted();
 }

@@ -35,7 +35,7 @@ bool crew_fits(const Context& ctx);
 CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block = 1 << 16);
 
 // The helpers a run takes on this machine: LUMO_THREADS when set (0 for
-// none), else as many as the platform wants.
+// none, at most 16), else as many as the platform wants.
 int crew_size();
 
 // Converts the open text file into the open Q8 file with ctx.crew, as the
