@@ -126,10 +126,8 @@ Status read_edit_section(Context& ctx, const Letters& letters) {
   Status line = Status::ok;  // how the last line was taken
   bool got;
   while (line == Status::ok) {
-    if (read_def_line(ctx, got) != Status::ok) return Status::failed;
-    if (!got || starts_with(ctx.line_buf, "ENDCASE")) break;
-    if (skipped_line(ctx.line_buf)) continue;
-    skip_blanks(ctx);
+    if (read_section_line(ctx, "ENDCASE", got) != Status::ok) return Status::failed;
+    if (!got) break;
     if (std::strncmp(ctx.line_buf + ctx.scan_pos, "CASE:", 5) == 0) {
       line = read_case(ctx, letters);
     } else {

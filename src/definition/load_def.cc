@@ -18,6 +18,18 @@ Status read_def_line(Context& ctx, bool& got) {
   return Status::failed;
 }
 
+Status read_section_line(Context& ctx, const char* end, bool& got) {
+  do {
+    if (read_def_line(ctx, got) != Status::ok) return Status::failed;
+    if (!got || starts_with(ctx.line_buf, end)) {
+      got = false;
+      return Status::ok;
+    }
+  } while (skipped_line(ctx.line_buf));
+  skip_blanks(ctx);
+  return Status::ok;
+}
+
 bool starts_with(const char* line, const char* kw) {
   return std::strncmp(line, kw, std::strlen(kw)) == 0;
 }

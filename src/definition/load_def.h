@@ -38,6 +38,10 @@ Status read_edit_section(Context& ctx, const Letters& letters);
 // error (reported; the definition is refused, since a file cut short could
 // load with rules missing).
 Status read_def_line(Context& ctx, bool& got);
+// Reads the next line of a section that is neither a comment nor empty,
+// its leading blanks passed; got is false at the line that ends the
+// section (beginning with end) or at the end of the file.
+Status read_section_line(Context& ctx, const char* end, bool& got);
 // A comment line (";" first) or an empty line (line end first).
 inline bool skipped_line(const char* line) { return line[0] == ';' || line[0] == '\n'; }
 // A sequence letter: "a" to "z".

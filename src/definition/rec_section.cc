@@ -169,10 +169,8 @@ Status read_rec_section(Context& ctx, Letters& letters) {
   Status line = Status::ok;  // how the last line was taken
   bool got;
   while (line == Status::ok) {
-    if (read_def_line(ctx, got) != Status::ok) return Status::failed;
-    if (!got || starts_with(ctx.line_buf, "ENDREC")) break;
-    if (skipped_line(ctx.line_buf)) continue;
-    skip_blanks(ctx);
+    if (read_section_line(ctx, "ENDREC", got) != Status::ok) return Status::failed;
+    if (!got) break;
     const char* at = ctx.line_buf + ctx.scan_pos;
     if (std::strncmp(at, "RC:", 3) == 0) {
       line = read_rc(ctx);

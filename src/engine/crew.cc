@@ -306,7 +306,6 @@ class Crew {
   std::unique_ptr<Block[]> blocks_;
   int64_t ring_;  // parts handed out and not yet written, at most
   std::unique_ptr<Part[]> parts_;
-  std::atomic<int64_t> posted_{0};
   int current_ = -1;              // the block being cut into parts
   std::unique_ptr<Helper> main_;  // the main thread's own converter
   std::unique_ptr<Page> main_page_;
@@ -390,9 +389,7 @@ struct RecordSource {
     const auto l = static_cast<std::size_t>(lrl);
     std::memcpy(ctx.line_buf, data + static_cast<std::size_t>(i) * l, l);
     ++i;
-    ctx.line_buf[l] = '\n';
-    ctx.line_buf[l + 1] = '\0';
-    ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+    ctx.line_len = end_record_unit(ctx.line_buf, lrl);
     return 1;
   }
 };
@@ -408,10 +405,7 @@ struct FileRecordSource {
     const int64_t off = static_cast<int64_t>(lrl) * next_record;
     if (reader.read_at(off, ctx.line_buf, lrl) != lrl) return -1;
     ++next_record;
-    const auto l = static_cast<std::size_t>(lrl);
-    ctx.line_buf[l] = '\n';
-    ctx.line_buf[l + 1] = '\0';
-    ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+    ctx.line_len = end_record_unit(ctx.line_buf, lrl);
     return 1;
   }
 };
@@ -599,9 +593,10 @@ void Crew::work(Helper& h, int id) {
   keep_signals_off_this_thread();
   HelperOutlet out(h);
   for (int64_t next = id;; next += count_) {
-    Helper::wait([&] { return h.quit || posted_ > next; }, NAP);
+    Helper::wait([&] { return h.quit || issued_ > next; }, NAP);
     if (h.quit) return;
     const Part& part = parts_[static_cast<std::size_t>(next % ring_)];
+    if (part.rest) continue;  // the main thread's, and the last
     // A record of one line shows the rows of items it cut itself. Of
     // multi-line records, the rows of a part after the first are taken as
     // cut before it: the main thread checks that they were.
@@ -795,11 +790,8 @@ int takes_record(const RecSel& sel, const char* p, std::size_t n) {
 // Whether the record at p (lrl bytes) begins a record.
 bool record_begins(const ConvDef& def, const char* p) {
   char unit[1002];
-  const auto lrl = static_cast<std::size_t>(def.sw.lrl);
-  std::memcpy(unit, p, lrl);
-  unit[lrl] = '\n';
-  unit[lrl + 1] = '\0';
-  return rc_match(unit, static_cast<int>(std::strlen(unit)), def.rec_sel[0]);
+  std::memcpy(unit, p, static_cast<std::size_t>(def.sw.lrl));
+  return rc_match(unit, end_record_unit(unit, def.sw.lrl), def.rec_sel[0]);
 }
 
 }  // namespace
@@ -1209,7 +1201,6 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
         all_out = true;
         break;
       }
-      ++posted_;
     }
     if (read_all_ && current_ < 0) all_out = true;
     if (ops_out_ == ops_in_) {

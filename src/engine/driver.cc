@@ -40,9 +40,7 @@ Status read_unit(Context& ctx, int64_t read_count, bool& got) {
   // A record cut short (the file shrank while it was read, or its size was
   // told wrongly) is no record: the rest of the buffer holds the one before.
   if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) != sw.lrl) return unreadable(ctx);
-  ctx.line_buf[sw.lrl] = '\n';
-  ctx.line_buf[sw.lrl + 1] = '\0';
-  ctx.line_len = static_cast<int>(std::strlen(ctx.line_buf));
+  ctx.line_len = end_record_unit(ctx.line_buf, sw.lrl);
   got = true;
   return Status::ok;
 }

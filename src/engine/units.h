@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/direct.h"
 #include "engine/engine.h"
@@ -47,6 +48,16 @@ struct MultiState {
   // was written, already (by whoever converted the part of the file before).
   bool head_done = false;
 };
+
+// Makes the lrl bytes of a fixed-length record at unit the unit the
+// conversion reads: a line feed and a NUL behind them. Returns the length
+// of its text, which ends at its first NUL byte.
+inline int end_record_unit(char* unit, int lrl) {
+  const auto l = static_cast<std::size_t>(lrl);
+  unit[l] = '\n';
+  unit[l + 1] = '\0';
+  return static_cast<int>(std::strlen(unit));
+}
 
 // Writes the assembled record and counts it as written or as an error.
 void count_written(Context& ctx, Counts& n);

@@ -89,70 +89,60 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   return during;
 }
 
-TEST(Conversion, AllocatesNothing) {
-  std::string lines, multi, dam;
-  for (int i = 0; i < 5000; ++i) {
-    const std::string number = std::to_string(10000 + i);
-    lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
-    multi.append("H").append(number).append(
-        "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
-    dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
+// The definitions converted: plain single-line records (with edit commands
+// too), multi-line records and DAM records.
+const std::string PLAIN_DEF =
+    "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n";
+const std::string CASES =
+    "CASEDEF\nCASE:a = ?1\n  MV, b, \"0000\"\n  SW, c, d\nCASE:a > X14000\n  PS\nENDCASE\n";
+const std::string MULTI_DEF =
+    "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
+    "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n";
+const std::string DAM_DEF =
+    "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n";
+
+// Their texts, of 5000 records each.
+struct Texts {
+  Texts() {
+    for (int i = 0; i < 5000; ++i) {
+      const std::string number = std::to_string(10000 + i);
+      lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
+      multi.append("H").append(number).append(
+          "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
+      dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
+    }
   }
-  EXPECT_EQ(allocations_in_conversion(
-                "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\n"
-                "ENDREC\nCASEDEF\nCASE:a = ?1\n  MV, b, \"0000\"\n  SW, c, d\nCASE:a > X14000\n"
-                "  PS\nENDCASE\n",
-                lines, false),
-            0);
+  std::string lines, multi, dam;
+};
+
+TEST(Conversion, AllocatesNothing) {
+  const Texts t;
+  EXPECT_EQ(allocations_in_conversion(PLAIN_DEF + CASES, t.lines, false), 0);
   // Plain single-line records, which go the straight way, with and without
   // the screen, and on a terminal; multi-line records with the screen.
-  static const std::string plain_def =
-      "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n";
-  static const std::string multi_def =
-      "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
-      "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n";
   for (const bool terminal : {false, true}) {
     for (const bool screen : {false, true})
-      EXPECT_EQ(allocations_in_conversion(plain_def, lines, screen, terminal), 0)
+      EXPECT_EQ(allocations_in_conversion(PLAIN_DEF, t.lines, screen, terminal), 0)
           << "screen " << screen << ", terminal " << terminal;
-    EXPECT_EQ(allocations_in_conversion(multi_def, multi, true, terminal), 0)
+    EXPECT_EQ(allocations_in_conversion(MULTI_DEF, t.multi, true, terminal), 0)
         << "terminal " << terminal;
   }
-  EXPECT_EQ(
-      allocations_in_conversion(
-          "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n",
-          dam, false),
-      0);
+  EXPECT_EQ(allocations_in_conversion(DAM_DEF, t.dam, false), 0);
 }
 
 // With helper threads, made before the conversion: neither the main thread
 // nor the helpers allocate while it runs, in blocks of the usual size and
 // in small ones (many parts), with the screen on and off.
 TEST(Conversion, AllocatesNothingWithHelpers) {
-  std::string lines, multi, dam;
-  for (int i = 0; i < 5000; ++i) {
-    const std::string number = std::to_string(10000 + i);
-    lines.append("X").append(number).append("  12Tokyo, Japan/x\r\n");
-    multi.append("H").append(number).append(
-        "  12\r\nremark remark remark remark\r\nD 0042 bolts/box\r\n");
-    dam.append("NAME").append(number).append("\x01\x02\x03\x04\r\n\x1a", 8);
-  }
-  static const std::string plain_def =
-      "WIC: 4\nSPL: +\nRECDEF\nRC:!\na: 0, 6\nb: 0, 4, zznn\nc: 0,\",\"\nd: 2, 5, xxxxx\nENDREC\n"
-      "CASEDEF\nCASE:a = ?1\n  MV, b, \"0000\"\n  SW, c, d\nCASE:a > X14000\n  PS\nENDCASE\n";
-  static const std::string multi_def =
-      "WIC: 5\nRECDEF\nRC: 1,H\na: 1, 5\nb: 0, 4, nnnn\nRC: 1,D\nc: 1, 5, nnnnn\n"
-      "d: 1,\"/\"\nRD: 2\ne: 0, 20\nENDREC\n";
-  static const std::string dam_def =
-      "DAM: +\nLRL: 17\nWIC: 3\nRECDEF\nRC:!\na: 0, 9\nb: 0, 4, bu\nc: 0, 4, x$$x\nENDREC\n";
+  const Texts t;
   for (const std::size_t block : {std::size_t{1} << 16, std::size_t{512}}) {
     for (const bool screen : {false, true}) {
-      EXPECT_EQ(allocations_in_conversion(plain_def, lines, screen, false, 3, block), 0)
+      EXPECT_EQ(allocations_in_conversion(PLAIN_DEF + CASES, t.lines, screen, false, 3, block), 0)
           << "screen " << screen << ", block " << block;
-      EXPECT_EQ(allocations_in_conversion(multi_def, multi, screen, false, 2, block), 0)
+      EXPECT_EQ(allocations_in_conversion(MULTI_DEF, t.multi, screen, false, 2, block), 0)
           << "screen " << screen << ", block " << block;
     }
-    EXPECT_EQ(allocations_in_conversion(dam_def, dam, false, false, 1, block), 0)
+    EXPECT_EQ(allocations_in_conversion(DAM_DEF, t.dam, false, false, 1, block), 0)
         << "block " << block;
   }
 }
