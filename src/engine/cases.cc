@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/bytes.h"
 
 namespace lumo {
 
@@ -67,17 +68,45 @@ bool case_holds(const char* t, int tlen, uint8_t op, const char* v) {
   return op == '<' ? c < 0 : c > 0;
 }
 
+namespace {
+
+// The length of a CASE's value: at most TEXT_MAX bytes and a NUL, looked
+// at a word at a time.
+int value_length(const char (&v)[TEXT_MAX + 1]) {
+  static_assert(TEXT_MAX == 16);
+  uint64_t w;
+  std::memcpy(&w, v, 8);
+  if (const uint64_t z = zero_byte_flags(w)) return zero_bytes_at_start(z);
+  std::memcpy(&w, v + 8, 8);
+  if (const uint64_t z = zero_byte_flags(w)) return 8 + zero_bytes_at_start(z);
+  return 16;
+}
+
+// case_holds on the value of a CASE.
+bool holds(const char* t, int tlen, uint8_t op, const char (&v)[TEXT_MAX + 1]) {
+  const int vlen = value_length(v);
+  if (op == '=') return equals(t, tlen, v, vlen);
+  const int c = compare(t, tlen, v, vlen);
+  return op == '<' ? c < 0 : c > 0;
+}
+
+}  // namespace
+
 Fate run_cases(Context& ctx) {
   const ConvDef& def = ctx.def;
   uint8_t* seq_map = ctx.rec.seq_map;
+  const bool dam = def.sw.dam != 0;
   for (int c = 0; c < def.case_count; ++c) {
     const CaseDef& cs = def.case_def[c];
     const int k = seq_map[cs.seq - 'a'];
     if (k == NO_ITEM) continue;
     const ItemText& it = ctx.rec.item[k];
     const char* t = ctx.rec.item_buf + it.out;
-    const int tlen = static_cast<int>(strnlen(t, static_cast<std::size_t>(it.outlen)));
-    if (!case_holds(t, tlen, cs.op, cs.value)) continue;
+    // A text ends at its first NUL, which only a record's bytes can bring:
+    // a line ends at its first NUL, and neither formats nor constants make one.
+    const int tlen =
+        dam ? static_cast<int>(strnlen(t, static_cast<std::size_t>(it.outlen))) : it.outlen;
+    if (!holds(t, tlen, cs.op, cs.value)) continue;
     for (int i = cs.first_cmd; i < def.case_def[c + 1].first_cmd; ++i) {
       const EditCmd& cmd = def.edit_cmd[i];
       uint8_t& dst = seq_map[cmd.dst - 'a'];

@@ -67,7 +67,8 @@ bool rc_match(const char* unit, int text_len, const RecSel& sel) {
   const int start = sel.pos > 0 ? sel.pos - 1 : 0;
   // Most matches are a byte or two: their first byte decides most units.
   return text_len - start >= mlen && unit[start] == sel.match[0] &&
-         std::memcmp(unit + start + 1, sel.match + 1, static_cast<std::size_t>(mlen - 1)) == 0;
+         (mlen == 1 ||
+          std::memcmp(unit + start + 1, sel.match + 1, static_cast<std::size_t>(mlen - 1)) == 0);
 }
 
 Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labels) {

@@ -9,7 +9,7 @@ namespace lumo {
 
 // Copies n bytes; short pieces without a library call. Reads and writes
 // only the n bytes.
-inline void copy_bytes(char* dst, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   if (n >= 8 && n <= 16) {
     uint64_t a, b;
     std::memcpy(&a, src, 8);

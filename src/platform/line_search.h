@@ -75,6 +75,56 @@ std::size_t stop_byte(const char* p, std::size_t n) {
 #endif
 }
 
+// The same search with NUL among the bytes sought, which copies the bytes
+// before the one found to dst as it goes: returns stop_byte<true>(p, n), and
+// dst then holds p's bytes up to there. Stores no byte past dst[n - 1]; the
+// bytes after the one found, up to there, may be copied too.
+inline std::size_t copy_to_stop_portable(const char* p, std::size_t n, char* dst) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    std::memcpy(dst + i, &w, 8);
+    const uint64_t hit = zero_byte_flags(w ^ (ones * '\n')) | zero_byte_flags(w ^ (ones * '\r')) |
+                         zero_byte_flags(w ^ (ones * 0x1a)) | zero_byte_flags(w);
+    if (hit != 0) return i + static_cast<std::size_t>(zero_bytes_at_start(hit));
+  }
+  for (; i < n; ++i) {
+    if (sought_byte<true>(p[i])) return i;
+    dst[i] = p[i];
+  }
+  return n;
+}
+
+#if defined(__SSE2__)
+inline std::size_t copy_to_stop_sse2(const char* p, std::size_t n, char* dst) {
+  std::size_t i = 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eof = _mm_set1_epi8('\x1a');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+  return i + copy_to_stop_portable(p + i, n - i, dst + i);
+}
+#endif
+
+inline std::size_t copy_to_stop(const char* p, std::size_t n, char* dst) {
+#if defined(__SSE2__)
+  return copy_to_stop_sse2(p, n, dst);
+#else
+  return copy_to_stop_portable(p, n, dst);
+#endif
+}
+
 inline std::size_t special_byte_portable(const char* p, std::size_t n) {
   return stop_byte_portable<false>(p, n);
 }

@@ -1,7 +1,8 @@
 // The text reader's search for a line feed, CR or Ctrl-Z, with and without
-// NUL among the bytes sought: the portable version and the SSE2 one (where it
-// is built) both agree with a plain loop, at every offset and length,
-// whatever the bytes around the one sought.
+// NUL among the bytes sought, and the one that copies as it searches: the
+// portable versions and the SSE2 ones (where they are built) all agree with a
+// plain loop, at every offset and length, whatever the bytes around the one
+// sought.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -37,15 +38,41 @@ std::vector<Search> searches() {
   return v;
 }
 
-// what() tells the case, made only when a search disagrees.
+// The searches that copy as they go, with NUL among the bytes sought.
+struct Copy {
+  const char* name;
+  std::size_t (*copy)(const char*, std::size_t, char*);
+};
+
+std::vector<Copy> copies() {
+  std::vector<Copy> v{{"copy portable", lumo::copy_to_stop_portable},
+                      {"copy chosen", lumo::copy_to_stop}};
+#if defined(__SSE2__)
+  v.push_back({"copy sse2", lumo::copy_to_stop_sse2});
+#endif
+  return v;
+}
+
+// what() tells the case, made only when a search disagrees. A copy must
+// give the bytes before the one found, and store nothing past the bytes
+// searched.
 template <class What>
 void expect_all_agree(const std::string& s, const What& what) {
   static const std::vector<Search> all = searches();
+  static const std::vector<Copy> all_copies = copies();
   const std::size_t wants[2] = {plain(s, false), plain(s, true)};
   for (const Search& search : all) {
     const std::size_t want = wants[search.with_nul];
     const std::size_t got = search.find(s.data(), s.size());
     if (got != want) FAIL() << search.name << ": " << what() << ": " << got << " for " << want;
+  }
+  for (const Copy& c : all_copies) {
+    std::string dst(s.size() + 32, '#');
+    const std::size_t got = c.copy(s.data(), s.size(), dst.data());
+    if (got != wants[1]) FAIL() << c.name << ": " << what() << ": " << got << " for " << wants[1];
+    if (dst.compare(0, got, s, 0, got) != 0) FAIL() << c.name << ": " << what() << ": bytes";
+    if (dst.find_first_not_of('#', s.size()) != std::string::npos)
+      FAIL() << c.name << ": " << what() << ": a store past the bytes searched";
   }
 }
 

@@ -58,6 +58,25 @@ TEST(StraightWay, SameBytesAsTheOrdinaryWay) {
   }
 }
 
+// Multi-line records, with their selectors, CASE sections, DAM records and
+// too-short lines: cut with the compiled formats and the item cutter's fast
+// loop, or each item alone the ordinary way, they give the same bytes.
+TEST(StraightWay, MultiLineRecordsSameBytesAsTheOrdinaryWay) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    Maker m(seed * 104729u + 7u);
+    Maker::MultiShape shape;
+    const std::string def = m.multi_definition(shape);
+    const std::string text = shape.dam ? m.multi_records(shape) : m.multi_lines(shape);
+    const bool screen = m.chance(15);
+    const bool full = m.chance(10);
+    const Outcome fast = convert_in_memory(def, text, screen, full, false);
+    const Outcome ordinary = convert_in_memory(def, text, screen, full, true);
+    ASSERT_EQ(fast.status, ordinary.status) << "seed " << seed << "\n" << def;
+    ASSERT_EQ(fast.console, ordinary.console) << "seed " << seed << "\n" << def;
+    ASSERT_EQ(fast.q8, ordinary.q8) << "seed " << seed << "\n" << def;
+  }
+}
+
 // Where the two ways part most easily: the writer's buffer, whose flushes
 // (and so a full disk's report) come where the ordinary writer asks for room
 // for every item's text, written or not; and the item buffer's end.
