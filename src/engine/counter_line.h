@@ -33,6 +33,11 @@ class CounterLine {
     return static_cast<std::size_t>(len_);
   }
   const char* text() const { return buf_; }
+  // The bytes that lay() makes for counts that grew from those laid before.
+  std::size_t length_for(int64_t read, int64_t write, int64_t error) const {
+    return static_cast<std::size_t>(len_ - width_[0] - width_[1] - width_[2] + width(read) +
+                                    width(write) + width(error));
+  }
 
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.
@@ -59,6 +64,13 @@ class CounterLine {
     char* f = buf_ + start_[i];
     std::memset(f, ' ', static_cast<std::size_t>(width_[i] - n));
     std::memcpy(f + width_[i] - n, digits, static_cast<std::size_t>(n));
+  }
+
+  // The columns of a count: its digits, at least 5.
+  static int width(int64_t v) {
+    int n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n > 5 ? n : 5;
   }
 
   // Adds one to the digits of field i; false when they need another column.

@@ -99,6 +99,10 @@ struct Page {
   std::size_t con_len = 0;
   bool last = false;      // the last page of its part
   uint32_t cut_rows = 0;  // last page: the rows whose item was ever cut, at the part's end
+  uint8_t any_flags = 0;  // the flags of its marks together
+  int counters = 0;       // its marks that begin a unit
+  int64_t written = 0;    // its records written, and in error
+  int64_t errors = 0;
   Mark mark[PAGE_MARKS];
   char q8[Q8_CAP];
   char con[CON_CAP];
@@ -219,10 +223,9 @@ class Crew {
 
  private:
   enum class Eat { go_on, ok, failed, interrupted, read_error, rest };
-  // What the sequencer hands the main thread, in order: console bytes to
-  // write (then a count to raise: a page or a place given back), a block of
-  // Q8 bytes to write (limit: where the console stands at the end of the
-  // unit whose record made it go out), the end.
+  // What the sequencer hands the main thread, in order: a block of console
+  // bytes to write, a block of Q8 bytes to write (then a count to raise:
+  // the block given back), the end.
   // check: a unit ended that no fault ended, after a block went out: a
   // failed Q8 write is told there (limit: where the console stands then).
   enum class OpKind : uint8_t { con, q8, check, end };
@@ -233,29 +236,6 @@ class Crew {
     std::size_t n;
     uint64_t limit;
     std::atomic<int64_t>* release;
-  };
-  // The sequencer's file: whatever its Q8 writer flushes goes to the main
-  // thread as a block to write.
-  class OpFile final : public FileSystem {
-   public:
-    explicit OpFile(Crew& c) : crew_(c) {}
-    FileId identity(const char*) override { return {}; }
-    bool open_read(const char*, FileHandle&, FileId&) override { return false; }
-    bool open_write(const char*, WriteStart, FileHandle& h) override {
-      h = 0;
-      return true;
-    }
-    int64_t read(FileHandle, char*, std::size_t) override { return -1; }
-    int64_t read_at(FileHandle, int64_t, char*, std::size_t) override { return -1; }
-    int64_t size(FileHandle) override { return -1; }
-    bool write_all(FileHandle, const char* p, std::size_t n) override {
-      crew_.hand_q8(p, n);
-      return true;
-    }
-    bool close(FileHandle) override { return true; }
-
-   private:
-    Crew& crew_;
   };
   struct HelperOutlet;
   struct MainOutlet;
@@ -280,6 +260,8 @@ class Crew {
   bool hand_out(Context& ctx, int64_t issued);
   // Writes the page; go_on while the conversion goes on.
   Eat eat(Context& ctx, Page& page);
+  // The sequencer's way with a page of plain units; false when it is none.
+  bool eat_plain(Context& ctx, Page& page);
   // The pages of part k, from its helper, in order.
   Eat eat_part(Context& ctx, int64_t k);
   Eat run_here(Context& ctx, const Part& part);
@@ -287,9 +269,17 @@ class Crew {
   // The sequencer: writes the parts' pages in order by way of ops.
   void sequence(const Context& ctx);
   void push(const Op& op);
-  void push_con(const char* p, std::size_t n);
-  void push_release(std::atomic<int64_t>* count);
-  void hand_q8(const char* p, std::size_t n);
+  // Console bytes in order: in the sequencer gathered in blocks that end
+  // where the console's buffer fills, for the main thread to write; in the
+  // main thread written.
+  void con_put(Context& ctx, const char* p, std::size_t n);
+  void con_flush();
+  // The sequencer's block of Q8 lines, gathered as the Q8 writer would: room
+  // for need bytes (it goes out first when it has none), it out.
+  bool q8_fits(std::size_t len, std::size_t need) const { return len + need <= CHUNK; }
+  void q8_flush();
+  // A block of CHUNKS to fill, once the main thread gave it back.
+  char* next_chunk(char* area, int64_t& made, const std::atomic<int64_t>& done);
   // The main thread: does the ops; false at the end (outcome in e).
   bool do_op(Context& ctx, const Op& op, Eat& e);
   Helper& helper(int64_t i) { return *helpers_[static_cast<std::size_t>(i)]; }
@@ -326,33 +316,34 @@ class Crew {
 
   // Between the sequencer and the main thread.
   static constexpr int OPS = 1024;
-  static constexpr int CHUNKS = 4;
-  static constexpr std::size_t CHUNK = 1 << 16;
-  static constexpr std::size_t SLOT = 160;  // a counter line written apart (as CounterLine holds)
-  bool by_ops_ = false;                     // eat() hands its output over as ops (the sequencer)
+  static constexpr int CHUNKS = 8;
+  static constexpr std::size_t CHUNK = 1 << 16;  // as the Q8 writer's and the console's buffers
+  bool by_ops_ = false;  // eat() hands its output over as ops (the sequencer)
   std::unique_ptr<Op[]> ops_;
   std::atomic<int64_t> ops_in_{0};
   std::atomic<int64_t> ops_out_{0};
+  // The blocks of Q8 lines, the one being filled and those the main thread
+  // did not write yet; the same for console bytes.
   std::unique_ptr<char[]> chunks_;
   int64_t chunks_made_ = 0;
   std::atomic<int64_t> chunks_done_{0};
-  // Twice as many as ops: a slot is filled before its op waits for room,
-  // and the op of the slot before it in the ring is done by then.
-  std::unique_ptr<char[]> slots_;
-  int64_t slot_ = 0;
-  OpFile op_file_{*this};
-  TextWriter shadow_;       // the sequencer's Q8 writer, flushing into ops
-  uint64_t con_total_ = 0;  // console bytes handed over as ops
-  bool flushed_ = false;    // a block went out since the last unit's end
-  bool mid_unit_ = false;   // the last part ended in the middle of a unit
+  char* chunk_ = nullptr;
+  std::size_t chunk_len_ = 0;
+  std::unique_ptr<char[]> con_chunks_;
+  int64_t con_made_ = 0;
+  std::atomic<int64_t> con_done_chunks_{0};
+  char* con_chunk_ = nullptr;
+  std::size_t con_len_ = 0;
+  std::size_t con_cap_ = CHUNK;  // the first ends where the console's buffer fills
+  uint64_t con_total_ = 0;       // console bytes put by the sequencer
+  bool flushed_ = false;         // a block went out since the last unit's end
+  bool mid_unit_ = false;        // the last part ended in the middle of a unit
   std::atomic<int64_t> issued_{0};
   std::atomic<int64_t> eaten_{0};
   std::atomic<bool> seq_quit_{false};
   std::atomic<int64_t> seen_read_{0};  // the counts as far as written, roughly
   std::atomic<int64_t> seen_write_{0};
   std::atomic<int64_t> seen_error_{0};
-  std::atomic<int64_t> main_page_back_{0};
-  int64_t main_page_given_ = 0;
   std::thread seq_;
   std::atomic<bool> go_{false};  // the conversion began: the sequencer goes
   const Context* run_ctx_ = nullptr;
@@ -421,6 +412,10 @@ class Filler {
     page_->con_len = 0;
     page_->last = false;
     page_->cut_rows = 0;
+    page_->any_flags = 0;
+    page_->counters = 0;
+    page_->written = 0;
+    page_->errors = 0;
     h_.sink.page = page_;
     h_.ctx.out_fp.capture(page_->q8, Q8_CAP);
     return true;
@@ -454,6 +449,10 @@ class Filler {
     m.counter_len = static_cast<uint8_t>(counter_len_);
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
+    page_->any_flags |= flags;
+    if ((flags & COUNTER) != 0) ++page_->counters;
+    page_->written += m.written;
+    page_->errors += m.errors;
   }
   bool give(bool last) {
     h_.con.flush();
@@ -500,21 +499,11 @@ struct Crew::HelperOutlet final : Outlet {
 struct Crew::MainOutlet final : Outlet {
   MainOutlet(Crew& c, Context& main) : crew(c), ctx(main) {}
   Page* take() override {
-    if (outcome != Eat::go_on) return nullptr;
-    // Through ops, the page is written later: it comes back after that.
-    if (crew.by_ops_) {
-      Helper::wait([&] { return crew.main_page_back_ == crew.main_page_given_ || crew.seq_quit_; },
-                   NAP);
-      if (crew.seq_quit_) return nullptr;
-    }
+    if (outcome != Eat::go_on || (crew.by_ops_ && crew.seq_quit_)) return nullptr;
     return crew.main_page_.get();
   }
   bool give(Page* p) override {
     if (outcome == Eat::go_on) outcome = crew.eat(ctx, *p);
-    if (crew.by_ops_) {
-      ++crew.main_page_given_;
-      crew.push_release(&crew.main_page_back_);
-    }
     return outcome == Eat::go_on;
   }
   Crew& crew;
@@ -534,7 +523,9 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       parts_(new Part[static_cast<std::size_t>(ring_)]),
       ops_(new Op[OPS]),
       chunks_(new char[CHUNKS * CHUNK]),
-      slots_(new char[2 * OPS * SLOT]) {
+      con_chunks_(new char[CHUNKS * CHUNK]) {
+  chunk_ = chunks_.get();
+  con_chunk_ = con_chunks_.get();
   const int rows = ctx.def.item_count < ROWS ? ctx.def.item_count : ROWS;
   rows_ = rows > 0 ? (1u << rows) - 1 : 0;
   if (ctx.run.show_screen) part_bytes_ = PART_SCREEN;
@@ -576,7 +567,6 @@ bool Crew::start() {
 Crew::~Crew() {
   seq_quit_ = true;
   if (seq_.joinable()) seq_.join();
-  shadow_.capture(nullptr, 0);  // what it held went on already
   stop_all();
   for (int i = 0; i < count_; ++i)
     if (helper(i).thread.joinable()) helper(i).thread.join();
@@ -954,71 +944,75 @@ bool Crew::hand_out(Context& ctx, int64_t issued) {
 }
 
 Crew::Eat Crew::eat(Context& ctx, Page& page) {
-  Console& con = ctx.con;
-  TextWriter& q8 = by_ops_ ? shadow_ : ctx.out_fp;
   Counts& n = *n_;
-  std::size_t out = 0;  // the page's console bytes handed to the console
-  std::size_t q8_at = 0;
-  // The counter lines are written into their places in the page, which
-  // then goes to the console whole; until one does not fit its place.
-  bool in_place = true;
+  std::size_t out = 0;    // the page's console bytes put
+  std::size_t q8_at = 0;  // the page's Q8 bytes taken
+  std::size_t q8_in = 0;  // ... and, by the sequencer, copied into its block
   auto emit_to = [&](std::size_t at) {
     if (at <= out) return;
-    if (by_ops_)
-      push_con(page.con + out, at - out);
-    else
-      con.write_bulk(page.con + out, at - out);
+    con_put(ctx, page.con + out, at - out);
     out = at;
+  };
+  // The Q8 bytes taken go into the block before it goes out, and at the end.
+  auto settle_q8 = [&] {
+    std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
+    chunk_len_ += q8_at - q8_in;
+    q8_in = q8_at;
   };
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
     if ((m.flags & (COUNTER | FINAL | STOPPED)) != 0 && stop_requested) {
       emit_to((m.flags & COUNTER) != 0 ? m.counter_at : m.con_end);
+      if (by_ops_) settle_q8();
       return Eat::interrupted;
     }
     if ((m.flags & STOPPED) != 0) {
       emit_to(m.con_end);
+      if (by_ops_) settle_q8();
       return Eat::interrupted;
     }
     if ((m.flags & READ_ERROR) != 0) {
       emit_to(m.con_end);
-      if (by_ops_) return Eat::read_error;
+      if (by_ops_) {
+        settle_q8();
+        return Eat::read_error;
+      }
       (void)unreadable(ctx);  // always failed
       return Eat::failed;
     }
     if ((m.flags & FINAL) != 0) final_seen_ = true;
     if ((m.flags & COUNTER) != 0) {
+      // The real counter line in place of the one the helper laid out.
       ++n.read;
       const std::size_t len = counter_->lay(n.read, n.write, n.error);
-      if (in_place && len == m.counter_len) {
-        std::memcpy(page.con + m.counter_at, counter_->text(), len);
+      emit_to(m.counter_at);
+      if (by_ops_) {
+        con_put(ctx, counter_->text(), len);
       } else {
-        in_place = false;
-        emit_to(m.counter_at);
-        if (by_ops_) {
-          char* slot = slots_.get() + static_cast<std::size_t>(slot_++ % (2 * OPS)) * SLOT;
-          std::memcpy(slot, counter_->text(), len);
-          push_con(slot, len);
-        } else {
-          con.region_begin(REGION_COUNTER);
-          con.write(counter_->text(), len);
-          con.region_end();
-        }
-        out = m.counter_at + m.counter_len;
+        ctx.con.region_begin(REGION_COUNTER);
+        ctx.con.write(counter_->text(), len);
+        ctx.con.region_end();
       }
+      out = m.counter_at + m.counter_len;
     }
-    if (!in_place) emit_to(m.con_end);
     if (m.q8_end > q8_at) {
-      const std::size_t len = m.q8_end - q8_at;
-      char* w = q8.reserve(m.need);
-      std::memcpy(w, page.q8 + q8_at, len);
-      q8.commit(len);
+      if (by_ops_) {
+        if (!q8_fits(chunk_len_ + (q8_at - q8_in), m.need)) {
+          settle_q8();
+          q8_flush();
+        }
+      } else {
+        std::memcpy(ctx.out_fp.reserve(m.need), page.q8 + q8_at, m.q8_end - q8_at);
+        ctx.out_fp.commit(m.q8_end - q8_at);
+        q8_in = m.q8_end;
+      }
       q8_at = m.q8_end;
     }
     n.write += m.written;
     n.error += m.errors;
     if ((m.flags & FATAL) != 0) {
       emit_to(m.con_end);
+      if (by_ops_) settle_q8();
       return Eat::failed;
     }
     // A unit that began at the end of a part (its counter line, and the
@@ -1033,14 +1027,70 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
       flushed_ = false;
       push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr});
     }
-    if ((m.flags & END) != 0 && q8.failed()) {  // never for the sequencer's writer
+    if ((m.flags & END) != 0 && !by_ops_ && ctx.out_fp.failed()) {
       emit_to(m.con_end);
       fatal_write(ctx);
       return Eat::failed;
     }
   }
   emit_to(page.con_len);
+  if (by_ops_) settle_q8();
   return Eat::go_on;
+}
+
+// A page with no fault, stop or read error among its units, whose counter
+// lines keep the length its helper laid out: the real ones are written in
+// their places, and the page's console bytes go on whole.
+bool Crew::eat_plain(Context& ctx, Page& page) {
+  if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0 || stop_requested) return false;
+  Counts& n = *n_;
+  if (page.counters > 0) {
+    // The line grows with the counts: its first and its last tell for all.
+    const std::size_t want = page.mark[0].counter_len;
+    if (counter_->length_for(n.read + 1, n.write, n.error) != want ||
+        counter_->length_for(n.read + page.counters, n.write + page.written,
+                             n.error + page.errors) != want)
+      return false;
+  }
+  std::size_t q8_at = 0;  // the page's Q8 bytes taken
+  std::size_t q8_in = 0;  // ... and copied into the block
+  for (int i = 0; i < page.marks; ++i) {
+    const Mark& m = page.mark[i];
+    if ((m.flags & COUNTER) != 0) {
+      ++n.read;
+      const std::size_t len = counter_->lay(n.read, n.write, n.error);
+      std::memcpy(page.con + m.counter_at, counter_->text(), len);
+    }
+    if (m.q8_end > q8_at) {
+      if (!q8_fits(chunk_len_ + (q8_at - q8_in), m.need)) {
+        std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
+        chunk_len_ += q8_at - q8_in;
+        q8_in = q8_at;
+        q8_flush();
+      }
+      q8_at = m.q8_end;
+    }
+    n.write += m.written;
+    n.error += m.errors;
+    if ((m.flags & END) != 0 && flushed_) {
+      // A failure of the block that went out is told at the end of this unit.
+      flushed_ = false;
+      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + m.con_end, nullptr});
+    }
+  }
+  std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
+  chunk_len_ += q8_at - q8_in;
+  if ((page.any_flags & FINAL) != 0) final_seen_ = true;
+  // A unit that began at the end of a part ends with the next part's first mark.
+  for (int i = page.marks - 1; i >= 0; --i) {
+    const uint8_t f = page.mark[i].flags;
+    if ((f & (END | COUNTER)) != 0) {
+      mid_unit_ = (f & END) == 0;
+      break;
+    }
+  }
+  con_put(ctx, page.con, page.con_len);
+  return true;
 }
 
 // Converts a part in the main thread, writing each page as it fills: the
@@ -1069,13 +1119,10 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
     if (seq_quit_) return Eat::failed;
     if (h.published == h.eaten) return Eat::interrupted;
     Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
-    const Eat e = redo ? Eat::go_on : eat(ctx, *page);
+    const Eat e = redo || eat_plain(ctx, *page) ? Eat::go_on : eat(ctx, *page);
     const bool last = page->last;
     const uint32_t rows = page->cut_rows;
-    if (by_ops_)
-      push_release(&h.consumed);  // once its console bytes are written
-    else
-      ++h.consumed;
+    ++h.consumed;  // all it holds was taken
     if (e != Eat::go_on) return e;
     if (last) {
       if (redo) return run_here(ctx, part);
@@ -1092,22 +1139,41 @@ void Crew::push(const Op& op) {
   ++ops_in_;
 }
 
-void Crew::push_con(const char* p, std::size_t n) {
-  push(Op{OpKind::con, Eat::go_on, p, n, 0, nullptr});
-  con_total_ += n;
+char* Crew::next_chunk(char* area, int64_t& made, const std::atomic<int64_t>& done) {
+  ++made;
+  Helper::wait([&] { return made - done < CHUNKS || seq_quit_; }, NAP);
+  return area + static_cast<std::size_t>(made % CHUNKS) * CHUNK;
 }
 
-void Crew::push_release(std::atomic<int64_t>* count) {
-  push(Op{OpKind::con, Eat::go_on, nullptr, 0, 0, count});
-}
-
-void Crew::hand_q8(const char* p, std::size_t n) {
-  Helper::wait([&] { return chunks_made_ - chunks_done_ < CHUNKS || seq_quit_; }, NAP);
-  if (seq_quit_) return;
-  char* chunk = chunks_.get() + static_cast<std::size_t>(chunks_made_++ % CHUNKS) * CHUNK;
-  std::memcpy(chunk, p, n);
-  push(Op{OpKind::q8, Eat::go_on, chunk, n, 0, &chunks_done_});
+void Crew::q8_flush() {
+  push(Op{OpKind::q8, Eat::go_on, chunk_, chunk_len_, 0, &chunks_done_});
   flushed_ = true;
+  chunk_ = next_chunk(chunks_.get(), chunks_made_, chunks_done_);
+  chunk_len_ = 0;
+}
+
+void Crew::con_put(Context& ctx, const char* p, std::size_t n) {
+  if (!by_ops_) {
+    ctx.con.write_bulk(p, n);
+    return;
+  }
+  con_total_ += n;
+  while (n > 0) {
+    const std::size_t k = std::min(n, con_cap_ - con_len_);
+    std::memcpy(con_chunk_ + con_len_, p, k);
+    con_len_ += k;
+    p += k;
+    n -= k;
+    if (con_len_ == con_cap_) con_flush();
+  }
+}
+
+void Crew::con_flush() {
+  if (con_len_ == 0) return;
+  push(Op{OpKind::con, Eat::go_on, con_chunk_, con_len_, 0, &con_done_chunks_});
+  con_chunk_ = next_chunk(con_chunks_.get(), con_made_, con_done_chunks_);
+  con_len_ = 0;
+  con_cap_ = CHUNK;
 }
 
 void Crew::sequence(const Context& ctx) {
@@ -1135,6 +1201,7 @@ void Crew::sequence(const Context& ctx) {
       break;
     }
   }
+  con_flush();
   push(Op{OpKind::end, e, nullptr, 0, 0, nullptr});
 }
 
@@ -1184,7 +1251,9 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   }
   // The sequencer writes the pages, by way of the main thread, which reads
   // the text file and makes every write to the Q8 file and the console.
-  shadow_.open(op_file_, "", WriteStart::empty);
+  // The console's blocks go on from what it holds.
+  con_cap_ = CHUNK - std::min(CHUNK, ctx.con.pending());
+  if (con_cap_ == 0) con_cap_ = CHUNK;
   by_ops_ = true;
   run_ctx_ = &ctx;
   go_ = true;
@@ -1192,7 +1261,9 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   bool all_out = false;
   Eat e = Eat::go_on;
   for (bool going = true; going;) {
-    // Parts for the helpers, as far as the blocks and places allow.
+    // Parts for the helpers, as far as the blocks and places allow; more
+    // once the sequencer took more (it frees blocks and places first).
+    const int64_t eaten = eaten_;
     while (!all_out && issued < eaten_ + ring_ && hand_out(ctx, issued)) {
       const Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
       ++issued;
@@ -1204,7 +1275,6 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     }
     if (read_all_ && current_ < 0) all_out = true;
     if (ops_out_ == ops_in_) {
-      const int64_t eaten = eaten_;
       Helper::wait([&] { return ops_out_ != ops_in_ || (!all_out && eaten_ != eaten); },
                    std::chrono::microseconds(20), true);
       continue;
@@ -1217,10 +1287,9 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   by_ops_ = false;
   if (!ctx.out_fp.failed()) {
     // What the sequencer's writer still holds goes on in the Q8 writer.
-    if (const std::size_t held = shadow_.size()) {
-      char* w = ctx.out_fp.reserve(held);
-      std::memcpy(w, shadow_.tail() - held, held);
-      ctx.out_fp.commit(held);
+    if (chunk_len_ > 0) {
+      std::memcpy(ctx.out_fp.reserve(chunk_len_), chunk_, chunk_len_);
+      ctx.out_fp.commit(chunk_len_);
     }
   }
   if (e == Eat::read_error) {

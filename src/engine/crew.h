@@ -4,9 +4,9 @@
 // context of its own into memory: the Q8 lines, the console bytes, and a mark
 // for every unit. A sequencer thread takes it all back in the file's order,
 // unit by unit, with the counts and the counter line, and gathers the Q8
-// lines into the blocks the Q8 writer would write; the main thread makes
-// every write: so every byte, every flush of the Q8 file and every fault
-// comes where it would without helpers.
+// lines and the console bytes into the blocks their writers would write;
+// the main thread makes every write: so every byte, every flush of the Q8
+// file and every fault comes where it would without helpers.
 #pragma once
 
 #include <cstddef>

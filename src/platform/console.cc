@@ -358,17 +358,19 @@ void Console::spill(const char* p, std::size_t n) {
 }
 
 void Console::write_bulk(const char* p, std::size_t n) {
-  if (slow_ || n <= sizeof buf_ - len_) {
+  if (slow_ || n < sizeof buf_ - len_) {
     write(p, n);
     return;
   }
   // The buffer filled up and sent, whole buffers sent from p, the rest kept.
-  const std::size_t top = sizeof buf_ - len_;
-  std::memcpy(buf_ + len_, p, top);
-  len_ = sizeof buf_;
-  flush_buffer();
-  p += top;
-  n -= top;
+  if (len_ > 0) {
+    const std::size_t top = sizeof buf_ - len_;
+    std::memcpy(buf_ + len_, p, top);
+    len_ = sizeof buf_;
+    flush_buffer();
+    p += top;
+    n -= top;
+  }
   const std::size_t whole = n - n % sizeof buf_;
   send(p, whole);
   std::memcpy(buf_, p + whole, n - whole);

@@ -47,7 +47,8 @@ class Console {
   bool default_white() const { return terminal_ && utf8_; }
 
   // Much at once, that goes out in the blocks that writing it piece by
-  // piece would make (a pipe's reader gets them as full as ever).
+  // piece would make (a pipe's reader gets them as full as ever); whole
+  // blocks go out straight from p.
   void write_bulk(const char* p, std::size_t n);
   void write(const char* p, std::size_t n) {
     if (slow_) {
