@@ -100,9 +100,6 @@ struct Page {
   bool last = false;      // the last page of its part
   uint32_t cut_rows = 0;  // last page: the rows whose item was ever cut, at the part's end
   uint8_t any_flags = 0;  // the flags of its marks together
-  int counters = 0;       // its marks that begin a unit
-  int64_t written = 0;    // its records written, and in error
-  int64_t errors = 0;
   Mark mark[PAGE_MARKS];
   char q8[Q8_CAP];
   char con[CON_CAP];
@@ -261,7 +258,7 @@ class Crew {
   // Writes the page; go_on while the conversion goes on.
   Eat eat(Context& ctx, Page& page);
   // The sequencer's way with a page of plain units; false when it is none.
-  bool eat_plain(Context& ctx, Page& page);
+  bool eat_plain(Page& page);
   // The pages of part k, from its helper, in order.
   Eat eat_part(Context& ctx, int64_t k);
   Eat run_here(Context& ctx, const Part& part);
@@ -272,7 +269,22 @@ class Crew {
   // Console bytes in order: in the sequencer gathered in blocks that end
   // where the console's buffer fills, for the main thread to write; in the
   // main thread written.
-  void con_put(Context& ctx, const char* p, std::size_t n);
+  void con_put(Context& ctx, const char* p, std::size_t n) {
+    if (by_ops_)
+      con_gather(p, n);
+    else
+      ctx.con.write_bulk(p, n);
+  }
+  void con_gather(const char* p, std::size_t n) {
+    con_total_ += n;
+    if (n < con_cap_ - con_len_) {
+      std::memcpy(con_chunk_ + con_len_, p, n);
+      con_len_ += n;
+    } else {
+      con_spill(p, n);
+    }
+  }
+  void con_spill(const char* p, std::size_t n);
   void con_flush();
   // The sequencer's block of Q8 lines, gathered as the Q8 writer would: room
   // for need bytes (it goes out first when it has none), it out.
@@ -413,9 +425,6 @@ class Filler {
     page_->last = false;
     page_->cut_rows = 0;
     page_->any_flags = 0;
-    page_->counters = 0;
-    page_->written = 0;
-    page_->errors = 0;
     h_.sink.page = page_;
     h_.ctx.out_fp.capture(page_->q8, Q8_CAP);
     return true;
@@ -450,9 +459,6 @@ class Filler {
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
     page_->any_flags |= flags;
-    if ((flags & COUNTER) != 0) ++page_->counters;
-    page_->written += m.written;
-    page_->errors += m.errors;
   }
   bool give(bool last) {
     h_.con.flush();
@@ -1038,20 +1044,12 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
   return Eat::go_on;
 }
 
-// A page with no fault, stop or read error among its units, whose counter
-// lines keep the length its helper laid out: the real ones are written in
-// their places, and the page's console bytes go on whole.
-bool Crew::eat_plain(Context& ctx, Page& page) {
+// A page with no fault, stop or read error among its units: as eat() takes
+// it, in fewer steps.
+bool Crew::eat_plain(Page& page) {
   if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0 || stop_requested) return false;
   Counts& n = *n_;
-  if (page.counters > 0) {
-    // The line grows with the counts: its first and its last tell for all.
-    const std::size_t want = page.mark[0].counter_len;
-    if (counter_->length_for(n.read + 1, n.write, n.error) != want ||
-        counter_->length_for(n.read + page.counters, n.write + page.written,
-                             n.error + page.errors) != want)
-      return false;
-  }
+  std::size_t out = 0;    // the page's console bytes put
   std::size_t q8_at = 0;  // the page's Q8 bytes taken
   std::size_t q8_in = 0;  // ... and copied into the block
   for (int i = 0; i < page.marks; ++i) {
@@ -1059,7 +1057,9 @@ bool Crew::eat_plain(Context& ctx, Page& page) {
     if ((m.flags & COUNTER) != 0) {
       ++n.read;
       const std::size_t len = counter_->lay(n.read, n.write, n.error);
-      std::memcpy(page.con + m.counter_at, counter_->text(), len);
+      if (m.counter_at > out) con_gather(page.con + out, m.counter_at - out);
+      con_gather(counter_->text(), len);
+      out = m.counter_at + m.counter_len;
     }
     if (m.q8_end > q8_at) {
       if (!q8_fits(chunk_len_ + (q8_at - q8_in), m.need)) {
@@ -1075,7 +1075,7 @@ bool Crew::eat_plain(Context& ctx, Page& page) {
     if ((m.flags & END) != 0 && flushed_) {
       // A failure of the block that went out is told at the end of this unit.
       flushed_ = false;
-      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + m.con_end, nullptr});
+      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr});
     }
   }
   std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
@@ -1089,7 +1089,7 @@ bool Crew::eat_plain(Context& ctx, Page& page) {
       break;
     }
   }
-  con_put(ctx, page.con, page.con_len);
+  con_gather(page.con + out, page.con_len - out);
   return true;
 }
 
@@ -1119,7 +1119,7 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
     if (seq_quit_) return Eat::failed;
     if (h.published == h.eaten) return Eat::interrupted;
     Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
-    const Eat e = redo || eat_plain(ctx, *page) ? Eat::go_on : eat(ctx, *page);
+    const Eat e = redo || eat_plain(*page) ? Eat::go_on : eat(ctx, *page);
     const bool last = page->last;
     const uint32_t rows = page->cut_rows;
     ++h.consumed;  // all it holds was taken
@@ -1152,12 +1152,7 @@ void Crew::q8_flush() {
   chunk_len_ = 0;
 }
 
-void Crew::con_put(Context& ctx, const char* p, std::size_t n) {
-  if (!by_ops_) {
-    ctx.con.write_bulk(p, n);
-    return;
-  }
-  con_total_ += n;
+void Crew::con_spill(const char* p, std::size_t n) {
   while (n > 0) {
     const std::size_t k = std::min(n, con_cap_ - con_len_);
     std::memcpy(con_chunk_ + con_len_, p, k);
