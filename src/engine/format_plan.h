@@ -14,6 +14,18 @@
 
 namespace lumo {
 
+// FIRST_BYTES[k]: a word whose first k bytes in memory are 0xFF, the rest 0.
+alignas(8) inline constexpr unsigned char FIRST_BYTES[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xff, 0, 0, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0},
+    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
+
 struct FormPlan {
   enum Op : uint8_t { n_run, z_run, literal, x, skip };
   struct Run {
@@ -35,6 +47,11 @@ struct FormPlan {
     uint8_t zlead;  // its leading "z" characters
   };
   bool templ = false;
+  // The cut bytes under the template's characters, the first eight and the
+  // next eight: keep_a and keep_b hold the bytes looked at, fill_a and
+  // fill_b a "0" for each byte not looked at (masks read from memory, so
+  // their bytes stand where the text's do on either byte order).
+  uint64_t keep_a = 0, fill_a = 0, keep_b = 0, fill_b = 0;
   uint8_t slots = 0;  // "n" and "z" characters
   uint8_t length = 0;
   uint8_t groups = 0;
@@ -80,20 +97,13 @@ inline FormPlan compile_form(const char* form) {
     if (++g.count > 8) p.templ = false;
     ++p.slots;
   }
+  constexpr uint64_t zeros = 0x3030303030303030ULL;
+  std::memcpy(&p.keep_a, FIRST_BYTES[p.slots < 8 ? p.slots : 8], 8);
+  std::memcpy(&p.keep_b, FIRST_BYTES[p.slots > 8 ? p.slots - 8 : 0], 8);
+  p.fill_a = zeros & ~p.keep_a;
+  p.fill_b = zeros & ~p.keep_b;
   return p;
 }
-
-// FIRST_BYTES[k]: a word whose first k bytes in memory are 0xFF, the rest 0.
-alignas(8) inline constexpr unsigned char FIRST_BYTES[9][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0xff, 0, 0, 0, 0, 0, 0, 0},
-    {0xff, 0xff, 0, 0, 0, 0, 0, 0},
-    {0xff, 0xff, 0xff, 0, 0, 0, 0, 0},
-    {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0},
-    {0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0},
-    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0},
-    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0},
-    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
 
 // Whether all eight bytes of x are digits ("0" to "9"). Exact: a byte from
 // 0x80 up fails on its own high bit; below it no lane carries into another.
@@ -109,13 +119,11 @@ inline bool all_digits(uint64_t x) {
 inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
   if (p.templ && len >= p.slots) {
     constexpr uint64_t zeros = 0x3030303030303030ULL;
-    uint64_t a, b, keep_a, keep_b;
+    uint64_t a, b;
     std::memcpy(&a, src, 8);
     std::memcpy(&b, src + 8, 8);
-    std::memcpy(&keep_a, FIRST_BYTES[p.slots < 8 ? p.slots : 8], 8);
-    std::memcpy(&keep_b, FIRST_BYTES[p.slots > 8 ? p.slots - 8 : 0], 8);
-    if (all_digits((a & keep_a) | (zeros & ~keep_a)) &&
-        all_digits((b & keep_b) | (zeros & ~keep_b))) {
+    if (all_digits((a & p.keep_a) | p.fill_a) &&
+        (p.slots <= 8 || all_digits((b & p.keep_b) | p.fill_b))) {
       // Each store of eight bytes runs past its piece; the next store, and
       // the room to spare behind the text, take what it overwrote.
       std::memcpy(dst, p.text, 8);  // literals before the first group

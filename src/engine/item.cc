@@ -197,6 +197,19 @@ Status cut_item(Context& ctx, int ip) { return cut_one(ctx, ctx.def, ip, unit_li
 
 namespace {
 
+// Copies the n bytes of an item's text from the unit to the item buffer at
+// ibp, in pieces of 16 where the buffer has room for the last piece: the
+// bytes past the text there are not part of the record (a full buffer, whose
+// bytes are all the record's, is reported), and the unit's buffer has 16
+// bytes to spare past the longest unit.
+[[gnu::always_inline]] inline void copy_item(char* dst, const char* src, int n, int ibp) {
+  static_assert(LINE_BUF_SIZE >= 1002 + 16);
+  if (n <= 64 && ibp + 64 <= ITEM_BUF_SIZE)
+    copy_in_sixteens(dst, src, static_cast<std::size_t>(n));
+  else
+    copy_bytes(dst, src, static_cast<std::size_t>(n));
+}
+
 // The items first to last - 1 one after another, each as cut_one would cut
 // it, with the cursor, the buffer's end and the touched bits in registers:
 // the byte stores into the item buffer could alias them in the context.
@@ -221,7 +234,7 @@ Status cut_in_registers(Context& ctx, const ConvDef& def, int first, int last, i
       char* const dst = buf + ibp;
       if (it.kind == ITEM_FIXED) {
         if (ibp + len <= ITEM_BUF_SIZE) {
-          copy_bytes(dst, src, static_cast<std::size_t>(len));
+          copy_item(dst, src, len, ibp);
           n = len;
           pos = start + len;
         }
@@ -241,7 +254,7 @@ Status cut_in_registers(Context& ctx, const ConvDef& def, int first, int last, i
         }
         if (ibp + (found - start) <= ITEM_BUF_SIZE) {
           n = found - start;
-          copy_bytes(dst, src, static_cast<std::size_t>(n));
+          copy_item(dst, src, n, ibp);
           pos = found;
         }
       }

@@ -29,6 +29,18 @@ namespace lumo {
   }
 }
 
+// Copies n bytes in pieces of 16: up to 15 bytes past the n are read and
+// written too, where the caller has them to spare.
+[[gnu::always_inline]] inline void copy_in_sixteens(char* dst, const char* src, std::size_t n) {
+  std::size_t i = 0;
+  do {
+    char piece[16];
+    std::memcpy(piece, src + i, 16);
+    std::memcpy(dst + i, piece, 16);
+    i += 16;
+  } while (i < n);
+}
+
 // Of a nonzero word read from memory: how many of its bytes at the lowest
 // addresses, and at the highest, are zero. The same on either byte order.
 inline int zero_bytes_at_start(uint64_t x) {
