@@ -1,9 +1,15 @@
 // Small byte routines for the conversion path, where most pieces are short.
+// The byte search has an SSE2 version where the compiler offers it, beside
+// the portable one that gives the same answers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumo {
 
@@ -124,7 +130,7 @@ inline uint64_t zero_byte_flags(uint64_t x) {
 // The offset of the first byte c or, when stop_at_lf, the first line feed
 // among the n bytes at p; n when there is none. A word at a step, the last
 // word ending with the bytes.
-inline int find_byte(const char* p, int n, char c, bool stop_at_lf) {
+inline int find_byte_portable(const char* p, int n, char c, bool stop_at_lf) {
   const uint64_t cs = 0x0101010101010101ULL * static_cast<unsigned char>(c);
   const uint64_t lfs = stop_at_lf ? 0x0a0a0a0a0a0a0a0aULL : cs;
   if (n < 8) {
@@ -143,6 +149,29 @@ inline int find_byte(const char* p, int n, char c, bool stop_at_lf) {
   std::memcpy(&x, p + n - 8, 8);
   const uint64_t hit = zero_byte_flags(x ^ cs) | zero_byte_flags(x ^ lfs);
   return hit != 0 ? n - 8 + zero_bytes_at_start(hit) : n;
+}
+
+#if defined(__SSE2__)
+// The same with SSE2, 16 bytes at a step, the rest as the portable one.
+inline int find_byte_sse2(const char* p, int n, char c, bool stop_at_lf) {
+  const __m128i cs = _mm_set1_epi8(c);
+  const __m128i lfs = _mm_set1_epi8(stop_at_lf ? '\n' : c);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cs), _mm_cmpeq_epi8(v, lfs)));
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  return i + find_byte_portable(p + i, n - i, c, stop_at_lf);
+}
+#endif
+
+inline int find_byte(const char* p, int n, char c, bool stop_at_lf) {
+#if defined(__SSE2__)
+  return find_byte_sse2(p, n, c, stop_at_lf);
+#else
+  return find_byte_portable(p, n, c, stop_at_lf);
+#endif
 }
 
 // Whether the n bytes at p hold a NUL or a line feed; a word at a step, the

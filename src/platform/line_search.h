@@ -107,6 +107,8 @@ inline std::size_t copy_to_stop_sse2(const char* p, std::size_t n, char* dst) {
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    // Every byte sought is at most 0x1a: most pieces hold none such.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, eof), v)) == 0) continue;
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
                                      _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
     const int mask = _mm_movemask_epi8(hit);

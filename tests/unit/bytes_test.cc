@@ -56,7 +56,7 @@ TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
   std::mt19937 rng(11);
   const char alphabet[] = {'a', '\x01', '\x0b', '\x80', '\xff', '\x09', '\0', '\n'};
   for (int round = 0; round < 20000; ++round) {
-    std::string s(std::uniform_int_distribution<std::size_t>(0, 40)(rng), 'a');
+    std::string s(std::uniform_int_distribution<std::size_t>(0, 70)(rng), 'a');
     const int rare = std::uniform_int_distribution<int>(0, 2)(rng);
     for (char& c : s) {
       const int k = std::uniform_int_distribution<int>(0, 7)(rng);
@@ -76,6 +76,10 @@ TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
                !(lf && s[static_cast<std::size_t>(at)] == '\n'))
           ++at;
         ASSERT_EQ(find_byte(s.data(), n, c, lf), at) << int(c) << " " << lf;
+        ASSERT_EQ(find_byte_portable(s.data(), n, c, lf), at) << int(c) << " " << lf;
+#if defined(__SSE2__)
+        ASSERT_EQ(find_byte_sse2(s.data(), n, c, lf), at) << int(c) << " " << lf;
+#endif
       }
     }
   }
