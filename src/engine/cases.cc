@@ -8,10 +8,22 @@ namespace lumo {
 
 namespace {
 
+// The sign of memcmp over n bytes, a byte at a step: a CASE's value is
+// short, and most texts part from it within its first bytes.
+int compare_bytes(const char* a, const char* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    const int d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+    if (d != 0) return d;
+  }
+  return 0;
+}
+
+bool same_bytes(const char* a, const char* b, int n) { return compare_bytes(a, b, n) == 0; }
+
 // Byte order of unsigned bytes; a text that begins a longer one is smaller.
 int compare(const char* a, int alen, const char* b, int blen) {
   const int n = alen < blen ? alen : blen;
-  int r = std::memcmp(a, b, static_cast<std::size_t>(n));
+  int r = compare_bytes(a, b, n);
   if (r != 0) return r;
   return alen < blen ? -1 : alen > blen ? 1 : 0;
 }
@@ -19,12 +31,10 @@ int compare(const char* a, int alen, const char* b, int blen) {
 // "=": equal, or a leading "?" for any run of bytes before the rest of the
 // value, or a trailing "?" for exactly one byte.
 bool equals(const char* t, int tlen, const char* v, int vlen) {
-  if (tlen == vlen && std::memcmp(t, v, static_cast<std::size_t>(tlen)) == 0) return true;
+  if (tlen == vlen && same_bytes(t, v, tlen)) return true;
   if (tlen < vlen - 1) return false;
-  if (v[0] == '?')
-    return std::memcmp(t + tlen - (vlen - 1), v + 1, static_cast<std::size_t>(vlen - 1)) == 0;
-  if (v[vlen - 1] == '?')
-    return tlen == vlen && std::memcmp(t, v, static_cast<std::size_t>(vlen - 1)) == 0;
+  if (v[0] == '?') return same_bytes(t + tlen - (vlen - 1), v + 1, vlen - 1);
+  if (v[vlen - 1] == '?') return tlen == vlen && same_bytes(t, v, vlen - 1);
   return false;
 }
 

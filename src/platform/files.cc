@@ -56,32 +56,7 @@ bool TextReader::fill() {
   return true;
 }
 
-int TextReader::read_line(char* dst, int cap, int* text_len) {
-  // Most lines stand whole in the buffer and end in a line feed or CR LF,
-  // with no NUL, other CR or Ctrl-Z before it: one pass copies them.
-  if (!error_ && cap > 1) {
-    const std::size_t pos = pos_;
-    const std::size_t avail = end_ - pos;
-    const auto max = static_cast<std::size_t>(cap - 1);
-    const std::size_t want = avail < max ? avail : max;
-    const char* const p = buf_ + pos;
-    const std::size_t run = copy_to_stop(p, want, dst);
-    if (run < want) {
-      std::size_t used = 0;  // the bytes of the line end
-      if (p[run] == '\n')
-        used = 1;
-      else if (p[run] == '\r' && run + 1 < avail && p[run + 1] == '\n')
-        used = 2;
-      if (used != 0) {
-        dst[run] = '\n';
-        dst[run + 1] = '\0';
-        pos_ = pos + run + used;
-        const int n = static_cast<int>(run + 1);
-        if (text_len != nullptr) *text_len = n;
-        return n;
-      }
-    }
-  }
+int TextReader::read_line_apart(char* dst, int cap, int* text_len) {
   int n = 0;
   int nul = -1;  // where the first NUL byte went
   const int max = cap - 1;

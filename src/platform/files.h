@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/file_system.h"
+#include "platform/line_search.h"
 
 namespace lumo {
 
@@ -35,9 +36,39 @@ class TextReader {
   // number of bytes stored, 0 at the end of the data (dst untouched), -1 on a
   // read error. With text_len, also where the line's text ends: the offset of
   // its first NUL byte, or the number of bytes stored when it holds none.
-  int read_line(char* dst, int cap, int* text_len = nullptr);
+  int read_line(char* dst, int cap, int* text_len = nullptr) {
+    // Most lines stand whole in the buffer and end in a line feed or CR LF,
+    // with no NUL, other CR or Ctrl-Z before it: one pass copies them.
+    if (!error_ && cap > 1) {
+      const std::size_t pos = pos_;
+      const std::size_t avail = end_ - pos;
+      const auto max = static_cast<std::size_t>(cap - 1);
+      const std::size_t want = avail < max ? avail : max;
+      const char* const p = buf_ + pos;
+      const std::size_t run = copy_to_stop(p, want, dst);
+      if (run < want) {
+        std::size_t used = 0;  // the bytes of the line end
+        if (p[run] == '\n')
+          used = 1;
+        else if (p[run] == '\r' && run + 1 < avail && p[run + 1] == '\n')
+          used = 2;
+        if (used != 0) {
+          dst[run] = '\n';
+          dst[run + 1] = '\0';
+          pos_ = pos + run + used;
+          const int n = static_cast<int>(run + 1);
+          if (text_len != nullptr) *text_len = n;
+          return n;
+        }
+      }
+    }
+    return read_line_apart(dst, cap, text_len);
+  }
 
  private:
+  // read_line for every other line: from the start, in pieces, through the
+  // buffer's refills.
+  int read_line_apart(char* dst, int cap, int* text_len);
   bool fill();
 
   FileSystem* fs_ = nullptr;
