@@ -27,6 +27,15 @@ class CounterLine {
   // Lays the line out for the counts, without showing it: its length, and
   // its bytes at text().
   std::size_t lay(int64_t read, int64_t write, int64_t error) {
+    // Most units add one to Read, whose last digit is not a 9, and no more.
+    if (read == val_[0] + 1 && write == val_[1] && error == val_[2] && read > 0) {
+      char& last = buf_[start_[0] + width_[0] - 1];
+      if (last >= '0' && last < '9') {
+        ++last;
+        val_[0] = read;
+        return static_cast<std::size_t>(len_);
+      }
+    }
     set(0, read);
     set(1, write);
     set(2, error);
@@ -50,9 +59,18 @@ class CounterLine {
 
   void set(int i, int64_t v) {
     if (v == val_[i]) return;
-    if (v == val_[i] + 1 && v > 0 && increment(i)) {
-      val_[i] = v;
-      return;
+    if (v == val_[i] + 1 && v > 0) {
+      // Mostly the last digit alone changes.
+      char& last = buf_[start_[i] + width_[i] - 1];
+      if (last >= '0' && last < '9') {
+        ++last;
+        val_[i] = v;
+        return;
+      }
+      if (increment(i)) {
+        val_[i] = v;
+        return;
+      }
     }
     val_[i] = v;
     char digits[24];

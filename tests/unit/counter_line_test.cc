@@ -1,0 +1,64 @@
+// The counter line, kept as ready text whose digits change in place, against
+// the line laid out anew for every unit: Read one up a unit (through every
+// carry, and past five places), Write and Error now and then, and counts
+// that jump.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/counter_line.h"
+
+namespace lumo {
+namespace {
+
+// "%5d" of v, as the line shows it.
+std::string field(int64_t v, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%*lld", width, static_cast<long long>(v));
+  return text;
+}
+
+// The line for the counts, each as wide as the widest it has shown.
+struct Expected {
+  int width[3] = {5, 5, 5};
+  std::string line(int64_t read, int64_t write, int64_t error) {
+    const int64_t v[3] = {read, write, error};
+    std::string f[3];
+    for (int i = 0; i < 3; ++i) {
+      const int digits = static_cast<int>(std::to_string(v[i]).size());
+      if (digits > width[i]) width[i] = digits;
+      f[i] = field(v[i], width[i]);
+    }
+    return "<Read:" + f[0] + " ][ Write:" + f[1] + " ][ Error:" + f[2] + ">";
+  }
+};
+
+TEST(CounterLine, SameTextAsLaidOutAnew) {
+  CounterLine line("<", ">");
+  Expected want;
+  int64_t write = 0, error = 0;
+  uint32_t x = 7;
+  auto check = [&](int64_t read) {
+    const std::size_t n = line.lay(read, write, error);
+    const std::string got(line.text(), n);
+    ASSERT_EQ(got, want.line(read, write, error)) << "read " << read;
+  };
+  for (int64_t read = 0; read <= 120000; ++read) {
+    x = x * 1103515245u + 12345u;
+    if ((x >> 16) % 5 == 0) ++write;
+    if ((x >> 16) % 97 == 0) ++error;
+    check(read);
+  }
+  // Jumps, down and up, and one a unit in between (a wider count keeps its
+  // width: the counts of a run only grow).
+  for (const int64_t read : {int64_t{1234567}, int64_t{42}, int64_t{43}, int64_t{1239999},
+                             int64_t{1240000}, int64_t{12345678}, int64_t{12345679}}) {
+    write = read / 3;
+    check(read);
+  }
+}
+
+}  // namespace
+}  // namespace lumo
