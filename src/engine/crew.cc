@@ -21,7 +21,7 @@ namespace lumo {
 namespace {
 
 constexpr int PARTS_EACH = 8;                 // parts handed to each helper at a time
-constexpr int PAGES_EACH = 5;                 // pages a helper fills ahead
+constexpr int PAGES_EACH = 4;                 // pages a helper fills ahead
 constexpr std::size_t CARRY_MAX = 1 << 16;    // bytes a block hands on to the next
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
@@ -46,14 +46,13 @@ enum MarkFlag : uint8_t {
 
 // One step of a part: its console bytes, its Q8 record if any, its counts.
 struct Mark {
-  uint32_t counter_at;  // COUNTER: where its counter line stands in the page's console bytes
+  uint32_t counter_at;  // COUNTER: where its counter line goes in the page's console bytes
   uint32_t con_end;     // the page's console bytes up to the end of the step
   uint32_t q8_end;      // the page's Q8 bytes up to the end of the step
   uint32_t need;        // the room the step's record asked of the writer
   uint8_t flags;
   uint8_t written;
   uint8_t errors;
-  uint8_t counter_len;  // COUNTER: the bytes of the counter line, as laid out by the helper
 };
 
 // What follows the bytes of a part.
@@ -83,7 +82,6 @@ struct Block {
 
 // What a helper converts: some units of a block.
 struct Part {
-  Counts base;  // the counts when the part was handed out (for the counter line's width)
   const char* data = nullptr;
   std::size_t len = 0;
   int64_t first_record = 0;
@@ -182,7 +180,6 @@ struct Helper {
   std::optional<UnitLabels> labels;
   std::optional<DirectPlan> direct;
   std::optional<ItemMonitor> monitor;
-  std::optional<CounterLine> counter;  // lays out a counter line for the main thread to fill
   std::unique_ptr<Page> pages[PAGES_EACH];
 
   // Shared with the main thread. Either side waits until ready() holds.
@@ -328,7 +325,7 @@ class Crew {
 
   // Between the sequencer and the main thread.
   static constexpr int OPS = 1024;
-  static constexpr int CHUNKS = 8;
+  static constexpr int CHUNKS = 4;
   static constexpr std::size_t CHUNK = 1 << 16;  // as the Q8 writer's and the console's buffers
   bool by_ops_ = false;  // eat() hands its output over as ops (the sequencer)
   std::unique_ptr<Op[]> ops_;
@@ -353,9 +350,6 @@ class Crew {
   std::atomic<int64_t> issued_{0};
   std::atomic<int64_t> eaten_{0};
   std::atomic<bool> seq_quit_{false};
-  std::atomic<int64_t> seen_read_{0};  // the counts as far as written, roughly
-  std::atomic<int64_t> seen_write_{0};
-  std::atomic<int64_t> seen_error_{0};
   std::thread seq_;
   std::atomic<bool> go_{false};  // the conversion began: the sequencer goes
   const Context* run_ctx_ = nullptr;
@@ -435,17 +429,8 @@ class Filler {
            console_bytes() <= CON_SOFT;
   }
   bool next_page() { return give(false) && open(); }
-  // The counter line of the part's units as laid out for counts near the
-  // real ones (those when the part was handed out): its place is kept for
-  // each unit, and the main thread writes the real line there.
-  void lay_counter(const Counts& c) {
-    counter_len_ = h_.counter->lay(c.read + 1, c.write, c.error);
-    counter_text_ = h_.counter->text();
-  }
-  void counter_line() {
-    counter_at_ = console_bytes();
-    h_.con.write(counter_text_, counter_len_);
-  }
+  // Where a unit's counter line goes: the sequencer puts the real one there.
+  void counter_line() { counter_at_ = console_bytes(); }
   // Marks the step that began with q8_before Q8 bytes and the counts before.
   void mark(uint8_t flags, const Counts& before, const Counts& after, std::size_t q8_before) {
     Mark& m = page_->mark[page_->marks++];
@@ -455,7 +440,6 @@ class Filler {
     m.need = q8.size() != q8_before ? static_cast<uint32_t>(q8.asked()) : 0;
     m.flags = flags;
     m.counter_at = static_cast<uint32_t>(counter_at_);
-    m.counter_len = static_cast<uint8_t>(counter_len_);
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
     page_->any_flags |= flags;
@@ -480,8 +464,6 @@ class Filler {
   Outlet& out_;
   Page* page_ = nullptr;
   std::size_t counter_at_ = 0;
-  std::size_t counter_len_ = 0;
-  const char* counter_text_ = "";
 };
 
 }  // namespace
@@ -638,7 +620,6 @@ void Crew::run_units(Helper& h, const Part& part, Source& src, Outlet& out) {
   const bool multi = def.sw.multi != 0;
   Filler fill(h, out);
   if (!fill.open()) return;
-  fill.lay_counter(part.base);
   Counts n;
   MultiState st;
   // The first unit of a later part of multi-line records begins a record:
@@ -929,9 +910,6 @@ bool Crew::hand_out(Context& ctx, int64_t issued) {
   Part& part = parts_[static_cast<std::size_t>(issued % ring_)];
   const std::size_t from = b.cut;
   const std::size_t to = part_end(ctx, b, from);
-  part.base.read = seen_read_;
-  part.base.write = seen_write_;
-  part.base.error = seen_error_;
   part.data = b.bytes.get() + from;
   part.len = to - from;
   part.end = to == b.len ? b.end : End::more;
@@ -999,7 +977,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
         ctx.con.write(counter_->text(), len);
         ctx.con.region_end();
       }
-      out = m.counter_at + m.counter_len;
+      out = m.counter_at;
     }
     if (m.q8_end > q8_at) {
       if (by_ops_) {
@@ -1059,7 +1037,7 @@ bool Crew::eat_plain(Page& page) {
       const std::size_t len = counter_->lay(n.read, n.write, n.error);
       if (m.counter_at > out) con_gather(page.con + out, m.counter_at - out);
       con_gather(counter_->text(), len);
-      out = m.counter_at + m.counter_len;
+      out = m.counter_at;
     }
     if (m.q8_end > q8_at) {
       if (!q8_fits(chunk_len_ + (q8_at - q8_in), m.need)) {
@@ -1186,9 +1164,6 @@ void Crew::sequence(const Context& ctx) {
     if (e != Eat::go_on) break;
     Block& b = blocks_[static_cast<std::size_t>(part.block)];
     const End end = part.end;
-    seen_read_ = n_->read;
-    seen_write_ = n_->write;
-    seen_error_ = n_->error;
     if (b.last_part == k) b.busy = false;
     eaten_ = k + 1;
     if (end != End::more) {
@@ -1241,7 +1216,6 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     h.ctx.run = ctx.run;
     h.ctx.form_plans = ctx.form_plans;
     h.labels.emplace(ctx.def);
-    h.counter.emplace(counter);
     h.direct.emplace(h.ctx);
   }
   // The sequencer writes the pages, by way of the main thread, which reads
