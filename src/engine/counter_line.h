@@ -41,12 +41,9 @@ class CounterLine {
     set(2, error);
     return static_cast<std::size_t>(len_);
   }
+  // Its bytes, ROOM of them readable whatever the line's length.
   const char* text() const { return buf_; }
-  // The bytes that lay() makes for counts that grew from those laid before.
-  std::size_t length_for(int64_t read, int64_t write, int64_t error) const {
-    return static_cast<std::size_t>(len_ - width_[0] - width_[1] - width_[2] + width(read) +
-                                    width(write) + width(error));
-  }
+  static constexpr std::size_t ROOM = 160;
 
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.
@@ -82,13 +79,6 @@ class CounterLine {
     char* f = buf_ + start_[i];
     std::memset(f, ' ', static_cast<std::size_t>(width_[i] - n));
     std::memcpy(f + width_[i] - n, digits, static_cast<std::size_t>(n));
-  }
-
-  // The columns of a count: its digits, at least 5.
-  static int width(int64_t v) {
-    int n = 1;
-    for (; v >= 10; v /= 10) ++n;
-    return n > 5 ? n : 5;
   }
 
   // Adds one to the digits of field i; false when they need another column.
@@ -135,7 +125,7 @@ class CounterLine {
 
   char prefix_[48] = {};
   char suffix_[24] = {};
-  char buf_[160];
+  char buf_[ROOM];
   int len_ = 0;
   int start_[3] = {};
   int width_[3] = {};

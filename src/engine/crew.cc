@@ -1026,17 +1026,48 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
 // it, in fewer steps.
 bool Crew::eat_plain(Page& page) {
   if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0 || stop_requested) return false;
-  Counts& n = *n_;
+  // What a unit changes is kept here until the page is through.
+  Counts n = *n_;
+  CounterLine& counter = *counter_;
+  bool flushed = flushed_;
   std::size_t out = 0;    // the page's console bytes put
   std::size_t q8_at = 0;  // the page's Q8 bytes taken
   std::size_t q8_in = 0;  // ... and copied into the block
+  char* con = con_chunk_;
+  std::size_t con_len = con_len_;
+  std::size_t con_cap = con_cap_;
+  uint64_t con_total = con_total_;
+  auto put = [&](const char* p, std::size_t k) {
+    con_total += k;
+    if (con_len + k < con_cap) {
+      std::memcpy(con + con_len, p, k);
+      con_len += k;
+      return;
+    }
+    con_len_ = con_len;
+    con_spill(p, k);
+    con = con_chunk_;
+    con_len = con_len_;
+    con_cap = con_cap_;
+  };
+  // A counter line is mostly shorter than this: copied whole where the
+  // block has room for as much, its bytes after the line's end written over
+  // by those that follow.
+  constexpr std::size_t LINE = 64;
+  static_assert(LINE <= CounterLine::ROOM);
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
     if ((m.flags & COUNTER) != 0) {
       ++n.read;
-      const std::size_t len = counter_->lay(n.read, n.write, n.error);
-      if (m.counter_at > out) con_gather(page.con + out, m.counter_at - out);
-      con_gather(counter_->text(), len);
+      const std::size_t len = counter.lay(n.read, n.write, n.error);
+      if (m.counter_at > out) put(page.con + out, m.counter_at - out);
+      if (len <= LINE && con_len + LINE < con_cap) {
+        std::memcpy(con + con_len, counter.text(), LINE);
+        con_len += len;
+        con_total += len;
+      } else {
+        put(counter.text(), len);
+      }
       out = m.counter_at;
     }
     if (m.q8_end > q8_at) {
@@ -1045,19 +1076,25 @@ bool Crew::eat_plain(Page& page) {
         chunk_len_ += q8_at - q8_in;
         q8_in = q8_at;
         q8_flush();
+        flushed = true;
       }
       q8_at = m.q8_end;
     }
     n.write += m.written;
     n.error += m.errors;
-    if ((m.flags & END) != 0 && flushed_) {
+    if ((m.flags & END) != 0 && flushed) {
       // A failure of the block that went out is told at the end of this unit.
-      flushed_ = false;
-      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr});
+      flushed = false;
+      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total + (m.con_end - out), nullptr});
     }
   }
   std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
   chunk_len_ += q8_at - q8_in;
+  con_len_ = con_len;
+  con_total_ = con_total;
+  con_gather(page.con + out, page.con_len - out);
+  *n_ = n;
+  flushed_ = flushed;
   if ((page.any_flags & FINAL) != 0) final_seen_ = true;
   // A unit that began at the end of a part ends with the next part's first mark.
   for (int i = page.marks - 1; i >= 0; --i) {
@@ -1067,7 +1104,6 @@ bool Crew::eat_plain(Page& page) {
       break;
     }
   }
-  con_gather(page.con + out, page.con_len - out);
   return true;
 }
 
