@@ -50,7 +50,7 @@ class Console {
   // piece would make (a pipe's reader gets them as full as ever); whole
   // blocks go out straight from p.
   void write_bulk(const char* p, std::size_t n);
-  void write(const char* p, std::size_t n) {
+  [[gnu::always_inline]] void write(const char* p, std::size_t n) {
     if (slow_) {
       write_slow(p, n, OWN);
       return;
