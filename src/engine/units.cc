@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/item_loop.h"
 #include "floor/messages.h"
 #include "floor/report.h"
 #include "platform/signals.h"
@@ -74,9 +75,12 @@ bool rc_match(const char* unit, int text_len, const RecSel& sel) {
 Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& labels) {
   const ConvDef& def = ctx.def;
   const bool lines = !def.sw.dam;
-  for (int s = 0; s < def.rc_count; ++s) {
-    const RecSel& sel = def.rec_sel[s];
-    if (!rc_match(ctx.line_buf, ctx.line_len, sel)) continue;
+  // The first RC selector that takes the unit, else the RD selector of its
+  // line of the record.
+  int s = 0;
+  while (s < def.rc_count && !rc_match(ctx.line_buf, ctx.line_len, def.rec_sel[s])) ++s;
+  const bool rc = s < def.rc_count;
+  if (rc) {
     if (s == 0 && st.head_done) {
       // Its label and the record before went out with the part before.
       st.head_done = false;
@@ -94,27 +98,25 @@ Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& l
       st.record_valid = true;
       st.rel_line = 1;
     }
-    if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
-      st.record_valid = false;
-      ++n.error;
-      return Status::ok;
-    }
-    if (st.record_valid) return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
+  } else {
+    const int end = def.rc_count + def.rd_count;
+    while (s < end && def.rec_sel[s].pos != st.rel_line) ++s;
+    if (s == end) return Status::ok;
+  }
+  const RecSel& sel = def.rec_sel[s];
+  const int limit = unit_limit(ctx);
+  if (lines && st.record_valid && limit < sel.min_len) {
+    st.record_valid = false;
+    ++n.error;
     return Status::ok;
   }
-  for (int s = def.rc_count; s < def.rc_count + def.rd_count; ++s) {
-    const RecSel& sel = def.rec_sel[s];
-    if (sel.pos != st.rel_line) continue;
-    if (lines && st.record_valid && unit_limit(ctx) < sel.min_len) {
-      st.record_valid = false;
-      ++n.error;
-      return Status::ok;
-    }
-    if (!st.record_valid) return Status::ok;
-    if (ctx.run.show_screen) labels.show(ctx.con, s);
-    return cut_items(ctx, sel.first_item, def.rec_sel[s + 1].first_item);
-  }
-  return Status::ok;
+  if (!st.record_valid) return Status::ok;
+  if (!rc && ctx.run.show_screen) labels.show(ctx.con, s);
+  const int first = sel.first_item;
+  const int last = def.rec_sel[s + 1].first_item;
+  // The items in place where the formats are compiled.
+  if (ctx.form_plans == nullptr) return cut_items(ctx, first, last);
+  return cut_in_registers(ctx, def, first, last, limit);
 }
 
 Status handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const DirectPlan& direct) {
