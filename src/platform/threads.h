@@ -6,7 +6,7 @@ namespace lumo {
 
 // The helpers a run takes on this machine where it can share its work: two
 // fewer than the processors (the main thread and the one that writes in
-// order keep theirs), at most 6; none with fewer than 4 processors, or where
+// order keep theirs), at most 8; none with fewer than 4 processors, or where
 // a short nap lasts a whole timer tick.
 int helper_threads_wanted();
 

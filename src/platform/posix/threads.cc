@@ -11,7 +11,7 @@ namespace lumo {
 int helper_threads_wanted() {
   const unsigned cpus = std::thread::hardware_concurrency();
   if (cpus < 4) return 0;
-  return cpus - 2 > 6 ? 6 : static_cast<int>(cpus - 2);
+  return cpus - 2 > 8 ? 8 : static_cast<int>(cpus - 2);
 }
 
 void keep_signals_off_this_thread() {
