@@ -1147,7 +1147,8 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
 }
 
 void Crew::push(const Op& op) {
-  Helper::wait([&] { return ops_in_ - ops_out_ < OPS || seq_quit_; }, std::chrono::microseconds(20), true);
+  Helper::wait([&] { return ops_in_ - ops_out_ < OPS || seq_quit_; }, std::chrono::microseconds(20),
+               true);
   if (seq_quit_) return;
   ops_[static_cast<std::size_t>(ops_in_ % OPS)] = op;
   ++ops_in_;
@@ -1155,7 +1156,8 @@ void Crew::push(const Op& op) {
 
 char* Crew::next_chunk(char* area, int64_t& made, const std::atomic<int64_t>& done) {
   ++made;
-  Helper::wait([&] { return made - done < CHUNKS || seq_quit_; }, std::chrono::microseconds(20), true);
+  Helper::wait([&] { return made - done < CHUNKS || seq_quit_; }, std::chrono::microseconds(20),
+               true);
   return area + static_cast<std::size_t>(made % CHUNKS) * CHUNK;
 }
 
