@@ -112,39 +112,8 @@ inline bool all_digits(uint64_t x) {
   return ((x | (x + 0x4646464646464646ULL) | (x - 0x3030303030303030ULL)) & high) == 0;
 }
 
-// Edits the len cut bytes at src through the plan into dst, which has room
-// to spare (RoomyText's room); returns the text's length. Makes the very
-// bytes of edit_format on the plan's format. Reads up to 15 bytes past the
-// cut (a line or record buffer has them), never using them.
-inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
-  if (p.templ && len >= p.slots) {
-    constexpr uint64_t zeros = 0x3030303030303030ULL;
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + 8, 8);
-    if (all_digits((a & p.keep_a) | p.fill_a) &&
-        (p.slots <= 8 || all_digits((b & p.keep_b) | p.fill_b))) {
-      // Each store of eight bytes runs past its piece; the next store, and
-      // the room to spare behind the text, take what it overwrote.
-      std::memcpy(dst, p.text, 8);  // literals before the first group
-      for (int g = 0; g < p.groups; ++g) {
-        const FormPlan::Group gr = p.group[g];
-        uint64_t digits;
-        std::memcpy(&digits, src + gr.src, 8);
-        if (gr.zlead != 0) {
-          const uint64_t z = digits ^ zeros;  // 0 where a "0" stands
-          int lead = z == 0 ? 8 : zero_bytes_at_start(z);
-          if (lead > gr.zlead) lead = gr.zlead;
-          uint64_t blank;
-          std::memcpy(&blank, FIRST_BYTES[lead], 8);
-          digits = (digits & ~blank) | (0x2020202020202020ULL & blank);
-        }
-        std::memcpy(dst + gr.out, &digits, 8);
-        std::memcpy(dst + gr.out + gr.count, p.text + gr.out + gr.count, 8);  // literals after it
-      }
-      return p.length;
-    }
-  }
+// run_form by the runs of the plan, where the template does not serve.
+[[gnu::noinline]] inline int run_form_runs(const FormPlan& p, const char* src, int len, char* dst) {
   char* w = dst;
   int j = 0;
   unsigned seen = 0;  // digit_seen
@@ -204,6 +173,42 @@ inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
     }
   }
   return static_cast<int>(w - dst);
+}
+
+// Edits the len cut bytes at src through the plan into dst, which has room
+// to spare (RoomyText's room); returns the text's length. Makes the very
+// bytes of edit_format on the plan's format. Reads up to 15 bytes past the
+// cut (a line or record buffer has them), never using them.
+[[gnu::always_inline]] inline int run_form(const FormPlan& p, const char* src, int len, char* dst) {
+  if (p.templ && len >= p.slots) {
+    constexpr uint64_t zeros = 0x3030303030303030ULL;
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + 8, 8);
+    if (all_digits((a & p.keep_a) | p.fill_a) &&
+        (p.slots <= 8 || all_digits((b & p.keep_b) | p.fill_b))) {
+      // Each store of eight bytes runs past its piece; the next store, and
+      // the room to spare behind the text, take what it overwrote.
+      std::memcpy(dst, p.text, 8);  // literals before the first group
+      for (int g = 0; g < p.groups; ++g) {
+        const FormPlan::Group gr = p.group[g];
+        uint64_t digits;
+        std::memcpy(&digits, src + gr.src, 8);
+        if (gr.zlead != 0) {
+          const uint64_t z = digits ^ zeros;  // 0 where a "0" stands
+          int lead = z == 0 ? 8 : zero_bytes_at_start(z);
+          if (lead > gr.zlead) lead = gr.zlead;
+          uint64_t blank;
+          std::memcpy(&blank, FIRST_BYTES[lead], 8);
+          digits = (digits & ~blank) | (0x2020202020202020ULL & blank);
+        }
+        std::memcpy(dst + gr.out, &digits, 8);
+        std::memcpy(dst + gr.out + gr.count, p.text + gr.out + gr.count, 8);  // literals after it
+      }
+      return p.length;
+    }
+  }
+  return run_form_runs(p, src, len, dst);
 }
 
 // Edits the len cut bytes at src through form into dst, which has
