@@ -99,8 +99,11 @@ void write_fields_plain(Context& ctx, const ConvDef& def, int wic) {
 void reset_record(Context& ctx) {
   ctx.rec.ibp = 0;
   std::memset(ctx.rec.seq_map, NO_ITEM, sizeof ctx.rec.seq_map);
-  // Only items given a text in this record can have a length.
-  for (uint32_t m = ctx.rec.touched; m != 0; m &= m - 1) ctx.rec.item[__builtin_ctz(m)].outlen = 0;
+  // Only items given a text in this record can have a length: those up to
+  // the last of them are cleared, the others among them had none.
+  const uint32_t touched = ctx.rec.touched;
+  const int items = touched == 0 ? 0 : 32 - __builtin_clz(touched);
+  for (int ip = 0; ip < items; ++ip) ctx.rec.item[ip].outlen = 0;
   ctx.rec.touched = 0;
 }
 
