@@ -106,6 +106,7 @@ int term_end(const Context& ctx, const ItemDef& it, int from, int limit) {
   const int tlen = it.len;
   int found = stop;
   if (tlen == 0) {
+    if (!ctx.def.sw.dam) return stop;  // a line holds no NUL before its end
     if (const void* hit = std::memchr(line + from, '\0', static_cast<std::size_t>(stop - from)))
       found = static_cast<int>(static_cast<const char*>(hit) - line);
   } else if (tlen == 1) {
