@@ -327,6 +327,7 @@ class Crew {
   static constexpr int OPS = 1024;
   static constexpr int CHUNKS = 4;
   static constexpr std::size_t CHUNK = 1 << 16;  // as the Q8 writer's and the console's buffers
+  static_assert(CHUNK == Console::BUFFER && CHUNK == TextWriter::BUFFER);
   bool by_ops_ = false;  // eat() hands its output over as ops (the sequencer)
   std::unique_ptr<Op[]> ops_;
   std::atomic<int64_t> ops_in_{0};

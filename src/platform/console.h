@@ -124,8 +124,10 @@ class Console {
   // changed (after the terminal may have dropped queued output).
   void redraw_regions();
 
-  // The bytes buffered and not yet handed to the sink.
+  // The bytes buffered and not yet handed to the sink, and how many the
+  // buffer holds before they go out.
   std::size_t pending() const { return len_; }
+  static constexpr std::size_t BUFFER = 1 << 16;
 
   // Writes what is buffered, after the regions that changed. A console that
   // cannot be written (a closed standard output, a broken pipe) is only a
@@ -184,7 +186,7 @@ class Console {
   int64_t last_draw_ns_ = 0;
   std::size_t len_ = 0;
   Region regions_[REGIONS];
-  char buf_[1 << 16];
+  char buf_[BUFFER];
 };
 
 // Formats v in decimal into p (at least 21 bytes); returns the length.

@@ -149,6 +149,8 @@ class TextWriter {
   // Whether the file takes its records in pieces that a stop never cuts
   // (a pipe or FIFO), rather than in blocks of 64 KiB.
   bool whole_pieces() const { return cap_ < sizeof own_; }
+  // The bytes gathered before they go out into a file on a disk.
+  static constexpr std::size_t BUFFER = 1 << 16;
   // Gathers records in memory from now on, at area (cap bytes), for
   // whoever takes them from there; nothing goes to a file. A flush would
   // lose them: the one who gathers keeps room for every record, and a
@@ -183,7 +185,7 @@ class TextWriter {
   int64_t lines_out_ = 0;
   std::size_t len_ = 0;
   std::size_t asked_ = 0;
-  char own_[1 << 16];
+  char own_[BUFFER];
   char* buf_ = own_;               // own_, or the area of capture()
   std::size_t cap_ = sizeof own_;  // bytes gathered before they go out
 };
