@@ -122,7 +122,7 @@ void RecordReader::close() {
 
 int64_t RecordReader::size() const { return h_ == NO_FILE ? -1 : fs_->size(h_); }
 
-int RecordReader::read_at(int64_t off, char* dst, int n) {
+int RecordReader::read_at_apart(int64_t off, char* dst, int n) {
   if (off < 0 || n < 0) return -1;
   const std::size_t want = static_cast<std::size_t>(n);
   // Records are read in order: serve them from a window of the file.

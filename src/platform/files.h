@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/line_search.h"
@@ -97,9 +98,18 @@ class RecordReader {
   int64_t size() const;
   // Reads n bytes at byte offset off into dst. Returns the bytes read (fewer
   // at the end of the file), or -1 on a read error.
-  int read_at(int64_t off, char* dst, int n);
+  int read_at(int64_t off, char* dst, int n) {
+    // Records are read in order: most stand in the window of the file.
+    if (n >= 0 && off >= win_off_ && off + n <= win_off_ + static_cast<int64_t>(win_len_)) {
+      std::memcpy(dst, buf_ + (off - win_off_), static_cast<std::size_t>(n));
+      return n;
+    }
+    return read_at_apart(off, dst, n);
+  }
 
  private:
+  // read_at where the window must move first.
+  int read_at_apart(int64_t off, char* dst, int n);
   FileSystem* fs_ = nullptr;
   FileHandle h_ = NO_FILE;
   int64_t win_off_ = 0;
