@@ -200,7 +200,8 @@ Status cut_item(Context& ctx, int ip) { return cut_one(ctx, ctx.def, ip, unit_li
 Status cut_items(Context& ctx, int first, int last) {
   const ConvDef& def = ctx.def;  // read once: the stores of the loop might alias the reference
   const int limit = unit_limit(ctx);
-  // Where every record is to take the ordinary way, each item is cut alone.
+  // With the compiled formats the common items are cut in place; where every
+  // record is to take the ordinary way (no compiled formats), each item alone.
   if (ctx.form_plans != nullptr) return cut_in_registers(ctx, def, first, last, limit);
   for (int ip = first; ip < last; ++ip)
     if (cut_one(ctx, def, ip, limit) != Status::ok) return Status::failed;

@@ -24,8 +24,8 @@ namespace lumo {
     copy_bytes(dst, src, static_cast<std::size_t>(n));
 }
 
-// The items first to last - 1 one after another, each as cut_one would cut
-// it, with the cursor, the buffer's end and the touched bits in registers:
+// The items first to last - 1 one after another, each as cut_item would
+// cut it, with the cursor, the buffer's end and the touched bits in registers:
 // the byte stores into the item buffer could alias them in the context.
 // Items that could fail, reach the buffer's end or need the format editor
 // are cut by cut_item, with the state handed over and taken back. Inlined
@@ -45,7 +45,7 @@ namespace lumo {
     const ItemDef& it = def.item_def[ip];
     const int start = pos + it.skip;
     const int len = it.len;
-    int n = -1;  // the text's length, or -1: cut_one cuts the item
+    int n = -1;  // the text's length, or -1: cut_item cuts the item
     if (start + len <= limit) {
       const char* const src = line + start;
       char* const dst = buf + ibp;
