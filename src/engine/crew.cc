@@ -947,7 +947,12 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
     if ((m.flags & (COUNTER | FINAL | STOPPED)) != 0 && stop_requested) {
-      emit_to((m.flags & COUNTER) != 0 ? m.counter_at : m.con_end);
+      // A stop before the unit, or before the end of the text was read: the
+      // last record is not written then, and nothing of it is shown.
+      const std::size_t before = i > 0 ? page.mark[i - 1].con_end : 0;
+      emit_to((m.flags & COUNTER) != 0 ? m.counter_at
+              : (m.flags & FINAL) != 0 ? before
+                                       : m.con_end);
       if (by_ops_) settle_q8();
       return Eat::interrupted;
     }
@@ -962,6 +967,8 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
         settle_q8();
         return Eat::read_error;
       }
+      // A read that a stop cut short ends the run as the stop does.
+      if (stop_requested) return Eat::interrupted;
       (void)unreadable(ctx);  // always failed
       return Eat::failed;
     }

@@ -371,10 +371,9 @@ void Console::write_bulk(const char* p, std::size_t n) {
     p += top;
     n -= top;
   }
-  const std::size_t whole = n - n % sizeof buf_;
-  send(p, whole);
-  std::memcpy(buf_, p + whole, n - whole);
-  len_ = n - whole;
+  for (; n >= sizeof buf_; p += sizeof buf_, n -= sizeof buf_) send(p, sizeof buf_);
+  std::memcpy(buf_, p, n);
+  len_ = n;
 }
 
 void Console::flush() {

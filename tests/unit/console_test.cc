@@ -3,10 +3,12 @@
 // pass as they are, and what is no Shift JIS shows as U+FFFD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "capture_console.h"
 #include "platform/console.h"
@@ -114,6 +116,46 @@ TEST(FormatInt, Cases) {
       const int n = format_int(buf, v);
       std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
       EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), want);
+    }
+  }
+}
+
+// Keeps the size of every write the console makes, and its bytes.
+class PieceSink final : public ConsoleSink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    sizes.push_back(n);
+    bytes.append(p, n);
+    return true;
+  }
+  std::vector<std::size_t> sizes;
+  std::string bytes;
+};
+
+// Much written at once goes out in whole buffers, whatever the buffer held
+// before, also where whole buffers of it go out straight from where it
+// stands; what is left waits in the buffer.
+TEST(Console, BulkWritesGoOutInWholeBuffers) {
+  const std::size_t B = Console::BUFFER;
+  const std::size_t held[] = {0, 1, 100, B - 1};
+  const std::size_t bulk[] = {1, 99, B - 100, B - 1, B, B + 1, 3 * B, 3 * B + 7};
+  for (const std::size_t h : held) {
+    for (const std::size_t n : bulk) {
+      std::string text(h + n, '\0');
+      for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+      PieceSink sink;
+      std::size_t left = 0;
+      {
+        Console con(sink);
+        con.write(text.data(), h);
+        con.write_bulk(text.data() + h, n);
+        left = con.pending();
+      }
+      std::vector<std::size_t> want(text.size() / B, B);
+      if (text.size() % B != 0) want.push_back(text.size() % B);
+      EXPECT_EQ(sink.sizes, want) << "held " << h << ", bulk " << n;
+      EXPECT_EQ(left, text.size() % B) << "held " << h << ", bulk " << n;
+      EXPECT_EQ(sink.bytes, text) << "held " << h << ", bulk " << n;
     }
   }
 }
