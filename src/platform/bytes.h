@@ -35,8 +35,9 @@ namespace lumo {
   }
 }
 
-// Copies n bytes in pieces of 16: up to 15 bytes past the n are read and
-// written too, where the caller has them to spare.
+// Copies n bytes in pieces of 16, at least one: the bytes past the n up to
+// the end of the last piece are read and written too, where the caller has
+// them to spare.
 [[gnu::always_inline]] inline void copy_in_sixteens(char* dst, const char* src, std::size_t n) {
   std::size_t i = 0;
   do {

@@ -85,15 +85,15 @@ TEST(WordSearch, FindsNulAndLineFeedAsAByteLoopDoes) {
   }
 }
 
-// Copies in pieces of 16 give the bytes asked for, and touch nothing past
-// the last piece.
+// Copies in pieces of 16 (at least one) give the bytes asked for, and touch
+// nothing past the last piece.
 TEST(CopyInSixteens, TheBytesAskedForAndNoMoreThanItsPieces) {
   std::string src(80, '\0');
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<char>('A' + i % 26);
-  for (std::size_t n = 1; n <= 64; ++n) {
+  for (std::size_t n = 0; n <= 64; ++n) {
     std::string dst(96, '#');
     copy_in_sixteens(dst.data(), src.data(), n);
-    const std::size_t pieces = (n + 15) / 16 * 16;
+    const std::size_t pieces = n == 0 ? 16 : (n + 15) / 16 * 16;
     EXPECT_EQ(dst.substr(0, n), src.substr(0, n)) << n;
     EXPECT_EQ(dst.substr(pieces), std::string(96 - pieces, '#')) << n;
   }
