@@ -255,7 +255,8 @@ class Crew {
   // Writes the page; go_on while the conversion goes on.
   Eat eat(Context& ctx, Page& page);
   // The sequencer's way with a page of plain units; false when it is none.
-  bool eat_plain(Page& page);
+  // (e: go_on, or interrupted by a stop before a unit.)
+  bool eat_plain(Page& page, Eat& e);
   // The pages of part k, from its helper, in order.
   Eat eat_part(Context& ctx, int64_t k);
   Eat run_here(Context& ctx, const Part& part);
@@ -974,7 +975,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     }
     if ((m.flags & FINAL) != 0) final_seen_ = true;
     if ((m.flags & COUNTER) != 0) {
-      // The real counter line in place of the one the helper laid out.
+      // The real counter line where the helper left its place.
       ++n.read;
       const std::size_t len = counter_->lay(n.read, n.write, n.error);
       emit_to(m.counter_at);
@@ -1032,8 +1033,8 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
 
 // A page with no fault, stop or read error among its units: as eat() takes
 // it, in fewer steps.
-bool Crew::eat_plain(Page& page) {
-  if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0 || stop_requested) return false;
+bool Crew::eat_plain(Page& page, Eat& e) {
+  if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0) return false;
   // What a unit changes is kept here until the page is through.
   Counts n = *n_;
   CounterLine& counter = *counter_;
@@ -1063,8 +1064,20 @@ bool Crew::eat_plain(Page& page) {
   // by those that follow.
   constexpr std::size_t LINE = 64;
   static_assert(LINE <= CounterLine::ROOM);
+  e = Eat::go_on;
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
+    if ((m.flags & (COUNTER | FINAL)) != 0 && stop_requested) {
+      // A stop ends the run before this unit, or before the end of the text
+      // was read, as eat() ends it.
+      const std::size_t at = (m.flags & COUNTER) != 0 ? m.counter_at
+                             : i > 0                  ? page.mark[i - 1].con_end
+                                                      : 0;
+      if (at > out) put(page.con + out, at - out);
+      out = page.con_len;
+      e = Eat::interrupted;
+      break;
+    }
     if ((m.flags & COUNTER) != 0) {
       ++n.read;
       const std::size_t len = counter.lay(n.read, n.write, n.error);
@@ -1103,6 +1116,7 @@ bool Crew::eat_plain(Page& page) {
   con_gather(page.con + out, page.con_len - out);
   *n_ = n;
   flushed_ = flushed;
+  if (e != Eat::go_on) return true;
   if ((page.any_flags & FINAL) != 0) final_seen_ = true;
   // A unit that began at the end of a part ends with the next part's first mark.
   for (int i = page.marks - 1; i >= 0; --i) {
@@ -1141,7 +1155,8 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
     if (seq_quit_) return Eat::failed;
     if (h.published == h.eaten) return Eat::interrupted;
     Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
-    const Eat e = redo || eat_plain(*page) ? Eat::go_on : eat(ctx, *page);
+    Eat e = Eat::go_on;
+    if (!redo && !eat_plain(*page, e)) e = eat(ctx, *page);
     const bool last = page->last;
     const uint32_t rows = page->cut_rows;
     ++h.consumed;  // all it holds was taken
