@@ -201,7 +201,7 @@ struct Helper {
     while (!ready()) std::this_thread::sleep_for(nap);
   }
   std::atomic<int64_t> published{0};
-  std::atomic<int64_t> consumed{0};  // given back, its console bytes written
+  std::atomic<int64_t> consumed{0};  // given back: the sequencer took all it holds
   int64_t eaten = 0;                 // pages the sequencer went through
   std::atomic<bool> quit{false};
   std::thread thread;
