@@ -35,6 +35,38 @@ namespace lumo {
   }
 }
 
+// Copies n bytes, at most 48, without a library call: two or three pieces
+// that may overlap. Reads and writes only the n bytes.
+[[gnu::always_inline]] inline void copy_short(char* dst, const char* src, std::size_t n) {
+  if (n >= 16) {
+    char a[16], b[16], c[16];
+    std::memcpy(a, src, 16);
+    if (n > 32) std::memcpy(b, src + 16, 16);
+    std::memcpy(c, src + n - 16, 16);
+    std::memcpy(dst, a, 16);
+    if (n > 32) std::memcpy(dst + 16, b, 16);
+    std::memcpy(dst + n - 16, c, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last.
+    const char a = src[0], b = src[n / 2], c = src[n - 1];
+    dst[0] = a;
+    dst[n / 2] = b;
+    dst[n - 1] = c;
+  }
+}
+
 // Copies n bytes in pieces of 16, at least one: the bytes past the n up to
 // the end of the last piece are read and written too, where the caller has
 // them to spare.

@@ -116,6 +116,9 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
     blank_definition_part(tmp);
     std::memcpy(w, tmp, ROW_LEN);
     r.mode = Mode::definition;
+    const ItemDef& def = ctx.def.item_def[ip];
+    r.nul_free = def.kind == ITEM_FORM &&
+                 std::memchr(def.form, 'x', strnlen(def.form, sizeof def.form)) == nullptr;
     w += ROW_LEN;
     // Bytes 0 to 36 of the row of an item with a text, but for its length.
     char* head = head_[ip];
@@ -127,33 +130,15 @@ ItemMonitor::ItemMonitor(const Context& ctx) {
   size_ = static_cast<int>(w - block_);
 }
 
-void ItemMonitor::set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul) {
-  char* const row = block_ + r.at;
-  if (r.mode != Mode::text) {
-    std::memcpy(row, head_[ip], TEXT_AT);
-    r.mode = Mode::text;
-    r.shown_len = -1;
-    r.text_end = ROW_LEN;
-  }
-  if (n != r.shown_len) {
-    // "%3d" of 0 to 999.
-    const int h = n / 100, t = n / 10 % 10, u = n % 10;
-    row[32] = h != 0 ? static_cast<char>('0' + h) : ' ';
-    row[33] = n >= 10 ? static_cast<char>('0' + t) : ' ';
-    row[34] = static_cast<char>('0' + u);
-    r.shown_len = n;
-  }
-  // The first bytes of the text, at most 38, up to a NUL.
-  int tl = n < 38 ? n : 38;
-  if (may_hold_nul) tl = nul_offset(text, tl);
-  copy_bytes(row + TEXT_AT, text, static_cast<std::size_t>(tl));
-  const int end = close_quote(row, TEXT_AT + tl);
-  // Blanks only where the last text reached further.
-  if (end < r.text_end) {
-    static constexpr char blanks[] = "                                        ";
-    copy_bytes(row + end, blanks, static_cast<std::size_t>(r.text_end - end));
-  }
-  r.text_end = end;
+void ItemMonitor::enter_text(Row& r, int ip) {
+  std::memcpy(block_ + r.at, head_[ip], TEXT_AT);
+  r.mode = Mode::text;
+}
+
+int ItemMonitor::cut_at_nul(char* row, int tl) {
+  const int k = nul_offset(row + TEXT_AT, tl);
+  std::memset(row + TEXT_AT + k, ' ', static_cast<std::size_t>(tl - k));
+  return k;
 }
 
 void ItemMonitor::show(Context& ctx) {
@@ -173,7 +158,7 @@ void ItemMonitor::show(Context& ctx) {
       }
       continue;
     }
-    set_text(r, ip, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul);
+    set_text(r, ip, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul, false);
   }
   write(ctx.con);
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "floor/context.h"
+#include "platform/bytes.h"
 
 namespace lumo {
 
@@ -15,6 +17,20 @@ void show_item(Context& ctx, int ip);
 // Builds the 76-byte monitor row of item ip into row (at least 80 bytes) and
 // terminates it with a NUL.
 void build_item_row(const Context& ctx, int ip, char* row);
+
+// "%3d " of each length from 0 to 999, as a monitor row shows it.
+struct RowLengths {
+  char t[1000][4] = {};
+  constexpr RowLengths() {
+    for (int n = 0; n < 1000; ++n) {
+      t[n][0] = n >= 100 ? static_cast<char>('0' + n / 100) : ' ';
+      t[n][1] = n >= 10 ? static_cast<char>('0' + n / 10 % 10) : ' ';
+      t[n][2] = static_cast<char>('0' + n % 10);
+      t[n][3] = ' ';
+    }
+  }
+};
+inline constexpr RowLengths ROW_LENGTHS;
 
 // The monitor rows of a whole run, kept ready: the definition part of each
 // row is laid out once, and a record rewrites only the length and the text
@@ -30,7 +46,8 @@ class ItemMonitor {
   // of n bytes at text (at most 999); may_hold_nul when the text may hold a
   // NUL byte (a DAM record). write() then writes all rows.
   void stage(int ip, const char* text, int n, bool may_hold_nul) {
-    if (ip < rows_) set_text(row_[ip], ip, text, n, may_hold_nul);
+    if (ip >= rows_) return;
+    set_text(row_[ip], ip, text, n, may_hold_nul, true);
   }
   // On a terminal the rows are one region of the screen (Console), and the
   // items' texts in them data.
@@ -53,11 +70,53 @@ class ItemMonitor {
   struct Row {
     int at = 0;  // where the row's 76 bytes stand in block_
     Mode mode = Mode::definition;
-    int shown_len = -1;  // the length shown in bytes 32 to 34
-    int text_end = 0;    // end of the text and its closing quote
+    // A format without "x" makes digits, blanks and its own characters: the
+    // text that stage() is given holds no NUL byte.
+    bool nul_free = false;
   };
-  struct Row;
-  void set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul);
+  static constexpr int TEXT_AT = 37;  // the item's text begins here
+  static constexpr int SHOWN = 38;    // of a text, the bytes shown at most
+  // The opening quote and the blanks of a row without a text: bytes 36 to 75.
+  static constexpr char EMPTY_TEXT[] = "\"                                       ";
+  static_assert(sizeof EMPTY_TEXT - 1 == 76 - 36);
+
+  // The row of item ip from here on shows a text.
+  void enter_text(Row& r, int ip);
+  // Bytes 32 to 75 of the row from the length and the text (n at most 999).
+  // by_form: the text is the item's own, as cut and edited (nul_free holds).
+  [[gnu::always_inline]] void set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul,
+                                       bool by_form) {
+    if (r.mode != Mode::text) [[unlikely]]
+      enter_text(r, ip);
+    char* const row = block_ + r.at;
+    std::memcpy(row + 32, ROW_LENGTHS.t[n], 4);
+    std::memcpy(row + 36, EMPTY_TEXT, sizeof EMPTY_TEXT - 1);
+    // The first bytes of the text, at most 38, up to a NUL.
+    int tl = n < SHOWN ? n : SHOWN;
+    copy_short(row + TEXT_AT, text, static_cast<std::size_t>(tl));
+    if (may_hold_nul && !(by_form && r.nul_free) && holds_nul(row + TEXT_AT, tl)) [[unlikely]]
+      tl = cut_at_nul(row, tl);
+    // The closing quote never follows the lead byte of a double-byte
+    // character, but takes that byte's place.
+    int end = TEXT_AT + tl;
+    const auto last = static_cast<unsigned char>(row[end - 1]);
+    if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --end;
+    row[end] = '"';
+  }
+  // Whether the first tl bytes of the text in a row hold a NUL; the bytes
+  // behind them up to the row's end are blanks.
+  static bool holds_nul(const char* at, int tl) {
+    for (int i = 0; i < tl; i += 8) {
+      uint64_t x;
+      // The last word ends with the row's last byte.
+      std::memcpy(&x, at + (i < SHOWN - 7 ? i : SHOWN - 7), 8);
+      if (word_has_zero(x)) return true;
+    }
+    return false;
+  }
+  // The text of tl bytes in row ends at its first NUL: blanks from there on.
+  // Returns the text's new length.
+  static int cut_at_nul(char* row, int tl);
 
   int rows_ = 0;
   int size_ = 0;

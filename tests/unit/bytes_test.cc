@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -47,6 +48,18 @@ TEST(TrimBlanks, AgreesWithAByteLoop) {
     while (b < e && s[b] == ' ') ++b;
     while (e > b && s[e - 1] == ' ') --e;
     ASSERT_EQ(trimmed(s), s.substr(b, e - b));
+  }
+}
+
+// Short copies of every length up to 48 write exactly the bytes copied: the
+// guard bytes on both sides stay, and the source is read no further (ASan).
+TEST(CopyShort, EveryLengthUpTo48) {
+  for (std::size_t n = 0; n <= 48; ++n) {
+    std::vector<char> src(n);  // exactly n bytes on the heap
+    for (std::size_t i = 0; i < n; ++i) src[i] = static_cast<char>('A' + i % 26 + (i / 26) * 32);
+    std::string dst(n + 2, '#');
+    copy_short(dst.data() + 1, src.data(), n);
+    EXPECT_EQ(dst, "#" + std::string(src.begin(), src.end()) + "#") << n;
   }
 }
 

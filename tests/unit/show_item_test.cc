@@ -148,7 +148,8 @@ TEST(ShowItem, NothingForAnIndexAtOrBeyondItemCount) {
 // The ready rows of ItemMonitor against show_item for items 0 to 10, record
 // after record, on random definitions and texts: long and short texts one
 // after another, NUL bytes, lead bytes at the cut, lengths of four digits,
-// items never cut, and definitions with control and double-byte bytes.
+// items never cut, and definitions with control and double-byte bytes (NUL
+// bytes only in the texts of items whose format may make one).
 // Rounds where every item is cut in every record also feed a third
 // monitor through stage() and write(), as the straight way of a record does.
 TEST(ShowItem, ReadyRowsMatchShowItem) {
@@ -164,6 +165,7 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
     Fixture fast;
     Fixture staged;
     const int items = pick(0, 14);
+    bool nul_made[14] = {};
     for (int ip = 0; ip < items; ++ip) {
       std::string form(static_cast<std::size_t>(pick(0, 16)), 'n');
       for (char& c : form) c = pick(0, 3) == 0 ? bytes[pick(0, 11)] : "nzx$/"[pick(0, 4)];
@@ -171,7 +173,10 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
       const int skip = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
       const int len = pick(0, 5) == 0 ? pick(-99, 32767) : pick(0, 20);
       const char seq = pick(0, 9) == 0 ? bytes[pick(0, 11)] : static_cast<char>('a' + ip);
-      for (Fixture* f : {&ref, &fast, &staged}) f->item(ip, seq, skip, len, form);
+      const auto kind = static_cast<uint8_t>(pick(ITEM_FIXED, ITEM_TERM));
+      for (Fixture* f : {&ref, &fast, &staged}) f->item(ip, seq, skip, len, form).kind = kind;
+      // A format without "x" makes no NUL byte.
+      nul_made[ip] = kind != ITEM_FORM || form.find('x') != std::string::npos;
     }
     for (Fixture* f : {&ref, &fast, &staged}) f->writable_def.sw.dam = dam ? 1 : 0;
     ItemMonitor monitor(*fast.ctx);
@@ -188,7 +193,8 @@ TEST(ShowItem, ReadyRowsMatchShowItem) {
         } else {
           for (int k = 0; k < n; ++k) {
             const char b = bytes[pick(0, 11)];
-            text += pick(0, 3) == 0 && (dam || b != '\0') ? b : static_cast<char>('A' + k % 26);
+            const bool fits = b != '\0' || (dam && nul_made[ip]);
+            text += pick(0, 3) == 0 && fits ? b : static_cast<char>('A' + k % 26);
           }
         }
         for (Fixture* f : {&ref, &fast}) f->text(ip, text);
