@@ -153,11 +153,12 @@ TEST(Crew, SameBytesAsWithoutHelpers) {
 }
 
 // Counts past what a counter of five places shows: the counter line grows
-// by a byte (from 32768 on it shows below zero), in the middle of a part.
+// by a byte at Read 100000, in the middle of a part, and Write and Error
+// pass 32767.
 TEST(Crew, SameBytesWhenTheCountsGrowWide) {
   std::string lines, multi;
-  for (int i = 0; i < 33000; ++i) lines += i % 7 == 0 ? "x\n" : "ab12\n";
-  for (int i = 0; i < 17000; ++i) multi += "H1\nD2\n";
+  for (int i = 0; i < 100500; ++i) lines += i % 3 == 0 ? "x\n" : "ab12\n";
+  for (int i = 0; i < 50300; ++i) multi += "H1\nD2\n";
   const std::string single_def = "WIC: 1\nRECDEF\nRC:!\na: 0, 2\nENDREC\n";
   const std::string multi_def = "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 1\nRC: 1,D\nb: 1, 1\nENDREC\n";
   for (const bool screen : {false, true}) {
