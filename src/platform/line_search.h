@@ -44,19 +44,22 @@ std::size_t stop_byte_portable(const char* p, std::size_t n) {
 }
 
 #if defined(__SSE2__)
+// A bit for each of the 16 bytes of v that the search stops at.
+template <bool with_nul>
+int stop_mask_sse2(__m128i v) {
+  __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+      _mm_cmpeq_epi8(v, _mm_set1_epi8('\x1a')));
+  if (with_nul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  return _mm_movemask_epi8(hit);
+}
+
 template <bool with_nul>
 std::size_t stop_byte_sse2(const char* p, std::size_t n) {
   std::size_t i = 0;
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i eof = _mm_set1_epi8('\x1a');
-  const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                               _mm_cmpeq_epi8(v, eof));
-    if (with_nul) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, nul));
-    const int mask = _mm_movemask_epi8(hit);
+    const int mask =
+        stop_mask_sse2<with_nul>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     if (mask != 0)
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
   }
@@ -100,18 +103,13 @@ inline std::size_t copy_to_stop_portable(const char* p, std::size_t n, char* dst
 #if defined(__SSE2__)
 inline std::size_t copy_to_stop_sse2(const char* p, std::size_t n, char* dst) {
   std::size_t i = 0;
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
   const __m128i eof = _mm_set1_epi8('\x1a');
-  const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
     // Every byte sought is at most 0x1a: most pieces hold none such.
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, eof), v)) == 0) continue;
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, nul)));
-    const int mask = _mm_movemask_epi8(hit);
+    const int mask = stop_mask_sse2<true>(v);
     if (mask != 0)
       return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
   }
