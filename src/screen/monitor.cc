@@ -61,8 +61,7 @@ int shown_text(const Context& ctx, const ItemText& it) {
 // follows the lead byte of a double-byte character, but takes that byte's
 // place. Returns the end of the row's content.
 int close_quote(char* row, int end) {
-  const auto last = static_cast<unsigned char>(row[end - 1]);
-  if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --end;
+  end -= ROW_LEADS.t[static_cast<unsigned char>(row[end - 1])];
   row[end++] = '"';
   return end;
 }
@@ -158,7 +157,9 @@ void ItemMonitor::show(Context& ctx) {
       }
       continue;
     }
-    set_text(r, ip, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul, false);
+    if (r.mode != Mode::text) [[unlikely]]
+      enter_text(r, ip);
+    set_text(r, ctx.rec.item_buf + it.out, it.outlen, may_hold_nul, false);
   }
   write(ctx.con);
 }

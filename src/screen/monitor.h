@@ -32,6 +32,17 @@ struct RowLengths {
 };
 inline constexpr RowLengths ROW_LENGTHS;
 
+// 1 for a byte that the closing quote of a monitor row's text takes the
+// place of (0x80 to 0x9f, 0xe0 to 0xff: it may lead a double-byte
+// character), else 0.
+struct RowLeads {
+  uint8_t t[256] = {};
+  constexpr RowLeads() {
+    for (int b = 0; b < 256; ++b) t[b] = (b >= 0x80 && b <= 0x9f) || b >= 0xe0 ? 1 : 0;
+  }
+};
+inline constexpr RowLeads ROW_LEADS;
+
 // The monitor rows of a whole run, kept ready: the definition part of each
 // row is laid out once, and a record rewrites only the length and the text
 // of each row. show() writes the same bytes as show_item for items 0 to 10.
@@ -46,8 +57,12 @@ class ItemMonitor {
   // of n bytes at text (at most 999); may_hold_nul when the text may hold a
   // NUL byte (a DAM record). write() then writes all rows.
   void stage(int ip, const char* text, int n, bool may_hold_nul) {
-    if (ip >= rows_) return;
-    set_text(row_[ip], ip, text, n, may_hold_nul, true);
+    Row& r = row_[ip];
+    if (r.mode != Mode::text) [[unlikely]] {
+      if (ip >= rows_) return;
+      enter_text(r, ip);
+    }
+    set_text(r, text, n, may_hold_nul, true);
   }
   // On a terminal the rows are one region of the screen (Console), and the
   // items' texts in them data.
@@ -82,12 +97,11 @@ class ItemMonitor {
 
   // The row of item ip from here on shows a text.
   void enter_text(Row& r, int ip);
-  // Bytes 32 to 75 of the row from the length and the text (n at most 999).
-  // by_form: the text is the item's own, as cut and edited (nul_free holds).
-  [[gnu::always_inline]] void set_text(Row& r, int ip, const char* text, int n, bool may_hold_nul,
+  // Bytes 32 to 75 of a row that shows a text, from the length and the text
+  // (n at most 999). by_form: the text is the item's own, as cut and edited
+  // (nul_free holds).
+  [[gnu::always_inline]] void set_text(Row& r, const char* text, int n, bool may_hold_nul,
                                        bool by_form) {
-    if (r.mode != Mode::text) [[unlikely]]
-      enter_text(r, ip);
     char* const row = block_ + r.at;
     std::memcpy(row + 32, ROW_LENGTHS.t[n], 4);
     std::memcpy(row + 36, EMPTY_TEXT, sizeof EMPTY_TEXT - 1);
@@ -98,10 +112,8 @@ class ItemMonitor {
       tl = cut_at_nul(row, tl);
     // The closing quote never follows the lead byte of a double-byte
     // character, but takes that byte's place.
-    int end = TEXT_AT + tl;
-    const auto last = static_cast<unsigned char>(row[end - 1]);
-    if ((last >= 0x80 && last <= 0x9f) || last >= 0xe0) --end;
-    row[end] = '"';
+    const int end = TEXT_AT + tl;
+    row[end - ROW_LEADS.t[static_cast<unsigned char>(row[end - 1])]] = '"';
   }
   // Whether the first tl bytes of the text in a row hold a NUL; the bytes
   // behind them up to the row's end are blanks.
@@ -120,7 +132,7 @@ class ItemMonitor {
 
   int rows_ = 0;
   int size_ = 0;
-  Row row_[ROWS];
+  Row row_[MAX_ITEMS];          // those from rows_ on are never shown
   char head_[ROWS][40] = {};    // bytes 0 to 36 of a row with a text, the length blank
   char block_[ROWS * 84] = {};  // each row behind its cursor sequence
 };
