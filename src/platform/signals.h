@@ -5,12 +5,14 @@
 // hold the run.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 
 namespace lumo {
 
-// Set when SIGINT, SIGTERM or SIGHUP arrived.
-extern volatile std::sig_atomic_t stop_requested;
+// Set when SIGINT, SIGTERM or SIGHUP arrived. An atomic without a lock, so
+// that the handler may set it and the helper threads read it.
+extern std::atomic<int> stop_requested;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Installs the handlers, and ignores SIGPIPE: the console is only a display,
 // and a closed pipe must not end the run.

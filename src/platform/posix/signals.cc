@@ -2,6 +2,7 @@
 // grace period after a stop, with SIGALRM at its end.
 #include <sys/time.h>
 
+#include <csignal>
 #include <ctime>
 
 #include "platform/posix/stop_grace.h"
@@ -9,7 +10,7 @@
 
 namespace lumo {
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::atomic<int> stop_requested{0};
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 namespace lumo {
 
-volatile std::sig_atomic_t stop_requested = 0;
+std::atomic<int> stop_requested{0};
 
 namespace {
 
