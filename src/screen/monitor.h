@@ -113,7 +113,12 @@ class ItemMonitor {
     // The closing quote never follows the lead byte of a double-byte
     // character, but takes that byte's place.
     const int end = TEXT_AT + tl;
-    row[end - ROW_LEADS.t[static_cast<unsigned char>(row[end - 1])]] = '"';
+    const auto last = static_cast<unsigned char>(row[end - 1]);
+    if (last >= 0x80) [[unlikely]] {
+      row[end - ROW_LEADS.t[last]] = '"';
+      return;
+    }
+    row[end] = '"';
   }
   // Whether the first tl bytes of the text in a row hold a NUL; the bytes
   // behind them up to the row's end are blanks.
