@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks the code's style (.clang-format); builds lumo and all tests and
 # runs them, warnings as errors, variant by variant:
-#   native   three builds: plainly, with AddressSanitizer and
-#            UndefinedBehaviorSanitizer, and optimised as a user's Release
-#            build is (-O3, where the compiler warns of other things), whose
-#            Debian package is made and checked (as root in CI also
-#            installed, its manual page looked up, and removed); then the
-#            very-large-input checks and the fuzz targets (FUZZ_SECONDS
-#            each, default 60; FUZZ_SECONDS=0 skips them);
+#   native   four builds: plainly, with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, with ThreadSanitizer (the tests
+#            where helper threads convert: the crew's unit tests, the
+#            process and fault suite and the e2e cases), and optimised as a
+#            user's Release build is (-O3, where the compiler warns of other
+#            things), whose Debian package is made and checked (as root in
+#            CI also installed, its manual page looked up, and removed);
+#            then the very-large-input checks and the fuzz targets
+#            (FUZZ_SECONDS each, default 60; FUZZ_SECONDS=0 skips them);
 #   windows  cross-built (Release) with MinGW-w64; the unit and e2e tests,
 #            the examples and the 4.5 GB DAM file run through wine, and the
 #            zip is made and checked;
@@ -60,6 +62,10 @@ build_and_test() {
 build_and_test build
 if has native; then
   build_and_test build-asan -DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  # A race shows as a report and a failed test.
+  ctest_extra=(-R "unit/Crew|unit/Conversion|process/|e2e/")
+  TSAN_OPTIONS=halt_on_error=1 build_and_test build-tsan -DLUMO_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
+  ctest_extra=()
   build_and_test build-o3 -DCMAKE_BUILD_TYPE=Release
   echo "lumo: the Debian package"
   (cd build-o3 && cpack -G DEB >/dev/null)
