@@ -53,9 +53,9 @@ class ItemMonitor {
   // Writes the rows of items 0 to 10 from the record state.
   void show(Context& ctx);
   // The straight way of a record, which keeps no record state: item ip (any
-  // index; those past the rows are passed over) has been cut with the text
-  // of n bytes at text (at most 999); may_hold_nul when the text may hold a
-  // NUL byte (a DAM record). write() then writes all rows.
+  // index below MAX_ITEMS; those past the rows are passed over) has been cut
+  // with the text of n bytes at text (at most 999); may_hold_nul when the
+  // text may hold a NUL byte (a DAM record). write() then writes all rows.
   void stage(int ip, const char* text, int n, bool may_hold_nul) {
     Row& r = row_[ip];
     if (r.mode != Mode::text) [[unlikely]] {
