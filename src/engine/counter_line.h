@@ -41,9 +41,7 @@ class CounterLine {
     set(2, error);
     return static_cast<std::size_t>(len_);
   }
-  // Its bytes, ROOM of them readable whatever the line's length.
   const char* text() const { return buf_; }
-  static constexpr std::size_t ROOM = 160;
 
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.
@@ -125,7 +123,7 @@ class CounterLine {
 
   char prefix_[48] = {};
   char suffix_[24] = {};
-  char buf_[ROOM];
+  char buf_[160];
   int len_ = 0;
   int start_[3] = {};
   int width_[3] = {};

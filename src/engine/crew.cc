@@ -97,7 +97,6 @@ struct Page {
   std::size_t con_len = 0;
   bool last = false;      // the last page of its part
   uint32_t cut_rows = 0;  // last page: the rows whose item was ever cut, at the part's end
-  uint8_t any_flags = 0;  // the flags of its marks together
   Mark mark[PAGE_MARKS];
   char q8[Q8_CAP];
   char con[CON_CAP];
@@ -254,9 +253,6 @@ class Crew {
   bool hand_out(Context& ctx, int64_t issued);
   // Writes the page; go_on while the conversion goes on.
   Eat eat(Context& ctx, Page& page);
-  // The sequencer's way with a page of plain units; false when it is none.
-  // (e: go_on, or interrupted by a stop before a unit.)
-  bool eat_plain(Page& page, Eat& e);
   // The pages of part k, from its helper, in order.
   Eat eat_part(Context& ctx, int64_t k);
   Eat run_here(Context& ctx, const Part& part);
@@ -268,12 +264,10 @@ class Crew {
   // where the console's buffer fills, for the main thread to write; in the
   // main thread written.
   void con_put(Context& ctx, const char* p, std::size_t n) {
-    if (by_ops_)
-      con_gather(p, n);
-    else
+    if (!by_ops_) {
       ctx.con.write_bulk(p, n);
-  }
-  void con_gather(const char* p, std::size_t n) {
+      return;
+    }
     con_total_ += n;
     if (n < con_cap_ - con_len_) {
       std::memcpy(con_chunk_ + con_len_, p, n);
@@ -282,6 +276,7 @@ class Crew {
       con_spill(p, n);
     }
   }
+  // Bytes that fill the block being gathered, and more.
   void con_spill(const char* p, std::size_t n);
   void con_flush();
   // The sequencer's block of Q8 lines, gathered as the Q8 writer would: room
@@ -420,7 +415,6 @@ class Filler {
     page_->con_len = 0;
     page_->last = false;
     page_->cut_rows = 0;
-    page_->any_flags = 0;
     h_.sink.page = page_;
     h_.ctx.out_fp.capture(page_->q8, Q8_CAP);
     return true;
@@ -444,7 +438,6 @@ class Filler {
     m.counter_at = static_cast<uint32_t>(counter_at_);
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
-    page_->any_flags |= flags;
   }
   bool give(bool last) {
     h_.con.flush();
@@ -1031,104 +1024,6 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
   return Eat::go_on;
 }
 
-// A page with no fault, stop or read error among its units: as eat() takes
-// it, in fewer steps.
-bool Crew::eat_plain(Page& page, Eat& e) {
-  if ((page.any_flags & (FATAL | READ_ERROR | STOPPED)) != 0) return false;
-  // What a unit changes is kept here until the page is through.
-  Counts n = *n_;
-  CounterLine& counter = *counter_;
-  bool flushed = flushed_;
-  std::size_t out = 0;    // the page's console bytes put
-  std::size_t q8_at = 0;  // the page's Q8 bytes taken
-  std::size_t q8_in = 0;  // ... and copied into the block
-  char* con = con_chunk_;
-  std::size_t con_len = con_len_;
-  std::size_t con_cap = con_cap_;
-  uint64_t con_total = con_total_;
-  auto put = [&](const char* p, std::size_t k) {
-    con_total += k;
-    if (con_len + k < con_cap) {
-      std::memcpy(con + con_len, p, k);
-      con_len += k;
-      return;
-    }
-    con_len_ = con_len;
-    con_spill(p, k);
-    con = con_chunk_;
-    con_len = con_len_;
-    con_cap = con_cap_;
-  };
-  // A counter line is mostly shorter than this: copied whole where the
-  // block has room for as much, its bytes after the line's end written over
-  // by those that follow.
-  constexpr std::size_t LINE = 64;
-  static_assert(LINE <= CounterLine::ROOM);
-  e = Eat::go_on;
-  for (int i = 0; i < page.marks; ++i) {
-    const Mark& m = page.mark[i];
-    if ((m.flags & (COUNTER | FINAL)) != 0 && stop_requested) {
-      // A stop ends the run before this unit, or before the end of the text
-      // was read, as eat() ends it.
-      const std::size_t at = (m.flags & COUNTER) != 0 ? m.counter_at
-                             : i > 0                  ? page.mark[i - 1].con_end
-                                                      : 0;
-      if (at > out) put(page.con + out, at - out);
-      out = page.con_len;
-      e = Eat::interrupted;
-      break;
-    }
-    if ((m.flags & COUNTER) != 0) {
-      ++n.read;
-      const std::size_t len = counter.lay(n.read, n.write, n.error);
-      if (m.counter_at > out) put(page.con + out, m.counter_at - out);
-      if (len <= LINE && con_len + LINE < con_cap) {
-        std::memcpy(con + con_len, counter.text(), LINE);
-        con_len += len;
-        con_total += len;
-      } else {
-        put(counter.text(), len);
-      }
-      out = m.counter_at;
-    }
-    if (m.q8_end > q8_at) {
-      if (!q8_fits(chunk_len_ + (q8_at - q8_in), m.need)) {
-        std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
-        chunk_len_ += q8_at - q8_in;
-        q8_in = q8_at;
-        q8_flush();
-        flushed = true;
-      }
-      q8_at = m.q8_end;
-    }
-    n.write += m.written;
-    n.error += m.errors;
-    if ((m.flags & END) != 0 && flushed) {
-      // A failure of the block that went out is told at the end of this unit.
-      flushed = false;
-      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total + (m.con_end - out), nullptr});
-    }
-  }
-  std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
-  chunk_len_ += q8_at - q8_in;
-  con_len_ = con_len;
-  con_total_ = con_total;
-  con_gather(page.con + out, page.con_len - out);
-  *n_ = n;
-  flushed_ = flushed;
-  if (e != Eat::go_on) return true;
-  if ((page.any_flags & FINAL) != 0) final_seen_ = true;
-  // A unit that began at the end of a part ends with the next part's first mark.
-  for (int i = page.marks - 1; i >= 0; --i) {
-    const uint8_t f = page.mark[i].flags;
-    if ((f & (END | COUNTER)) != 0) {
-      mid_unit_ = (f & END) == 0;
-      break;
-    }
-  }
-  return true;
-}
-
 // Converts a part in the main thread, writing each page as it fills: the
 // rest of the file, or a part whose monitor rows the helper guessed wrong.
 Crew::Eat Crew::run_here(Context& ctx, const Part& part) {
@@ -1155,8 +1050,7 @@ Crew::Eat Crew::eat_part(Context& ctx, int64_t k) {
     if (seq_quit_) return Eat::failed;
     if (h.published == h.eaten) return Eat::interrupted;
     Page* page = h.pages[h.eaten++ % PAGES_EACH].get();
-    Eat e = Eat::go_on;
-    if (!redo && !eat_plain(*page, e)) e = eat(ctx, *page);
+    const Eat e = redo ? Eat::go_on : eat(ctx, *page);
     const bool last = page->last;
     const uint32_t rows = page->cut_rows;
     ++h.consumed;  // all it holds was taken

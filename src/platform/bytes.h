@@ -13,21 +13,23 @@
 
 namespace lumo {
 
+// Copies n bytes, from one Word to two, as two Words that may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void copy_two_words(char* dst, const char* src, std::size_t n) {
+  Word a, b;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(&b, src + n - sizeof b, sizeof b);
+  std::memcpy(dst, &a, sizeof a);
+  std::memcpy(dst + n - sizeof b, &b, sizeof b);
+}
+
 // Copies n bytes; short pieces without a library call. Reads and writes
 // only the n bytes.
 [[gnu::always_inline]] inline void copy_bytes(char* dst, const char* src, std::size_t n) {
   if (n >= 8 && n <= 16) {
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
+    copy_two_words<uint64_t>(dst, src, n);
   } else if (n >= 4 && n < 8) {
-    uint32_t a, b;
-    std::memcpy(&a, src, 4);
-    std::memcpy(&b, src + n - 4, 4);
-    std::memcpy(dst, &a, 4);
-    std::memcpy(dst + n - 4, &b, 4);
+    copy_two_words<uint32_t>(dst, src, n);
   } else if (n < 4) {
     for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
   } else {
@@ -47,17 +49,9 @@ namespace lumo {
     if (n > 32) std::memcpy(dst + 16, b, 16);
     std::memcpy(dst + n - 16, c, 16);
   } else if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
+    copy_two_words<uint64_t>(dst, src, n);
   } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, src, 4);
-    std::memcpy(&b, src + n - 4, 4);
-    std::memcpy(dst, &a, 4);
-    std::memcpy(dst + n - 4, &b, 4);
+    copy_two_words<uint32_t>(dst, src, n);
   } else if (n > 0) {
     // 1 to 3 bytes: the first, the middle and the last.
     const char a = src[0], b = src[n / 2], c = src[n - 1];
