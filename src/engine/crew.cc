@@ -93,24 +93,44 @@ struct Part {
 
 // A helper's output: marks, console bytes and Q8 lines, taken in order.
 struct Page {
+  Page() = default;
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
   int marks = 0;
   std::size_t con_len = 0;
   bool last = false;      // the last page of its part
   uint32_t cut_rows = 0;  // last page: the rows whose item was ever cut, at the part's end
   Mark mark[PAGE_MARKS];
   char q8[Q8_CAP];
-  char con[CON_CAP];
+  // The console bytes: in the page's own room, or, once a unit printed more
+  // than is left of it (a fault report for every byte that did not fit, each
+  // with its dump), in a spill area that holds them all, kept for the
+  // page's later use.
+  char* con = room;
+  std::size_t con_cap = CON_CAP;
+  std::unique_ptr<char[]> spill;
+  char room[CON_CAP];
 };
 
 // Where a helper's console bytes go: into its page.
 class PageConsole final : public ConsoleSink {
  public:
   bool write(const char* p, std::size_t n) override {
-    const std::size_t room = CON_CAP - page->con_len;
-    if (n > room) n = room;  // never: a page takes no unit beyond CON_SOFT
+    if (n > page->con_cap - page->con_len) grow(page->con_len + n);
     std::memcpy(page->con + page->con_len, p, n);
     page->con_len += n;
     return true;
+  }
+  // Room for `need` bytes: a spill area twice as large as before, at least,
+  // that takes over what the page holds.
+  void grow(std::size_t need) {
+    std::size_t cap = page->con_cap * 2;
+    if (cap < need) cap = need;
+    std::unique_ptr<char[]> area(new char[cap]);
+    std::memcpy(area.get(), page->con, page->con_len);
+    page->spill = std::move(area);
+    page->con = page->spill.get();
+    page->con_cap = cap;
   }
   Page* page = nullptr;
 };

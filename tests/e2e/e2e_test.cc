@@ -256,6 +256,8 @@ struct Expected {
 // One parsed case file: the run and what it must give.
 struct CaseFile {
   std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=VALUE set for the run
+
   std::vector<std::string> systems;  // where the case holds; empty: everywhere
   std::vector<Entry> setup;
   Expected expected;
@@ -280,16 +282,24 @@ void add_section(CaseFile& parsed, const Line& head, const std::vector<Line>& bo
     for (const Line& l : body)
       if (!blank(l.text)) fail(file, l.number, "this section takes no content");
   };
-  // The decoded body; options (crlf, sjis) are the header words from `first` on.
+  // The decoded body; options (crlf, sjis, from PATH) are the header words
+  // from `first` on. With `from`, the bytes of the file PATH under data/.
   auto content = [&](size_t first, bool sjis, bool snippets) {
     bool crlf = false;
     for (size_t k = first; k < w.size(); ++k) {
-      if (w[k] == "crlf")
+      if (w[k] == "crlf") {
         crlf = true;
-      else if (w[k] == "sjis")
+      } else if (w[k] == "sjis") {
         sjis = true;
-      else
+      } else if (w[k] == "from" && k + 2 == w.size()) {
+        no_body();
+        const fs::path from = kE2eDir / "data" / name(w[k + 1]);
+        const std::optional<std::string> bytes = read_file(from);
+        if (!bytes) bad("cannot read " + from.string());
+        return *bytes;
+      } else {
         bad("unknown option '" + w[k] + "'");
+      }
     }
     Decoder d(file, sjis, snippets);
     for (const Line& l : body) d.line(l);
@@ -317,7 +327,7 @@ void add_section(CaseFile& parsed, const Line& head, const std::vector<Line>& bo
     if (expected.status) bad("a second status");
     no_body();
     expected.status = n;
-  } else if (kind == "expect stdout" && w.size() == 2) {
+  } else if (kind == "expect stdout" && (w.size() == 2 || (w.size() == 4 && w[2] == "from"))) {
     if (expected.out) bad("a second standard output");
     expected.out = content(2, true, true);
   } else if (kind == "expect file" && w.size() >= 3) {
@@ -346,9 +356,18 @@ CaseFile parse_case(const fs::path& path) {
       if (parsed.systems.empty()) fail(file, l.number, "'systems:' names none");
       continue;
     }
+    if (l.text.starts_with("env:")) {
+      for (const std::string& v : words(l.text.substr(4))) {
+        if (v.find('=') == std::string::npos || v.front() == '=')
+          fail(file, l.number, "'env:' takes NAME=VALUE words");
+        parsed.env.push_back(v);
+      }
+      continue;
+    }
     if (!l.text.starts_with("args:") || have_args)
       fail(file, l.number,
-           "expected a '#' note, one 'args:' line, one 'systems:' line or a '--- ' section");
+           "expected a '#' note, one 'args:' line, 'systems:' or 'env:' lines or a '--- ' "
+           "section");
     parsed.args = split_args(l.text.substr(5), file, l.number);
     have_args = true;
   }
@@ -407,9 +426,11 @@ struct Outcome {
   bool timed_out = false;
 };
 
-// Runs bin with args in `work`; stdin from /dev/null, stdout and stderr to files.
-Outcome run(std::string bin, const std::vector<std::string>& args, const fs::path& work,
-            const fs::path& out_path, const fs::path& err_path) {
+// Runs bin with args and env (NAME=VALUE, added to the environment) in
+// `work`; stdin from /dev/null, stdout and stderr to files.
+Outcome run(std::string bin, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, const fs::path& work, const fs::path& out_path,
+            const fs::path& err_path) {
   const char* emulator = std::getenv("LUMO_EMULATOR");
   std::vector<std::string> strings = words(emulator ? emulator : "");
   strings.push_back(std::move(bin));
@@ -425,6 +446,10 @@ Outcome run(std::string bin, const std::vector<std::string>& args, const fs::pat
   if (pid == 0) {
     if (dup2(in_fd, 0) >= 0 && dup2(out_fd, 1) >= 0 && dup2(err_fd, 2) >= 0) {
       setpgid(0, 0);
+      for (const std::string& v : env) {
+        const std::size_t eq = v.find('=');
+        setenv(v.substr(0, eq).c_str(), v.substr(eq + 1).c_str(), 1);
+      }
       if (chdir(dir.c_str()) == 0) execvp(argv[0], argv.data());
       const char msg[] = "e2e: cannot start the program\n";
       if (write(2, msg, sizeof msg - 1) < 0) _exit(126);
@@ -495,7 +520,7 @@ void run_case(const std::string& bin, const CaseFile& parsed, const fs::path& ro
       case Entry::kDir: fs::create_directories(p); break;
     }
   }
-  const Outcome o = run(bin, parsed.args, work, root / "stdout", root / "stderr");
+  const Outcome o = run(bin, parsed.args, parsed.env, work, root / "stdout", root / "stderr");
   if (o.timed_out)
     ADD_FAILURE() << "the program did not end within " << kTimeoutSeconds << " s and was killed";
   else if (WIFSIGNALED(o.wait_status))
