@@ -164,7 +164,10 @@ class PartFile final : public FileSystem {
   }
   int64_t read_at(FileHandle, int64_t, char*, std::size_t) override { return -1; }
   int64_t size(FileHandle) override { return -1; }
-  bool write_all(FileHandle, const char*, std::size_t) override { return false; }
+  Wrote write_out(FileHandle, const char*, std::size_t, std::size_t& done) override {
+    done = 0;
+    return Wrote::failed;
+  }
   bool close(FileHandle) override { return true; }
 
  private:
@@ -847,7 +850,8 @@ void Crew::read_records(Context& ctx, Block& b) {
     if (next_record_ >= ctx.run.fsiz) {
       end = End::eof;
     } else {
-      const int64_t r = ctx.fs.read_at(txt_h_, next_record_ * def.sw.lrl, data + len, window());
+      const int64_t r =
+          ctx.fs.read_at_whole(txt_h_, next_record_ * def.sw.lrl, data + len, window());
       if (r == READ_STOPPED) {
         end = End::stopped;
       } else if (r < 0) {

@@ -19,6 +19,47 @@ bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 &&
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+bool is_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7e) || (c >= 0x80 && c <= 0xfc); }
+
+bool is_cont(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// The length of the UTF-8 character at p (n bytes left) that a terminal may
+// show: 0 for a control character (C0, DEL or C1, such as the 8-bit CSI and
+// OSC) or a byte that begins no whole, well-formed character.
+std::size_t utf8_char(const unsigned char* p, std::size_t n) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return is_control(c) ? 0 : 1;
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xbf;  // the range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    len = 2;
+    if (c == 0xc2) lo = 0xa0;  // U+0080 to U+009F are the C1 controls
+  } else if (c >= 0xe0 && c <= 0xef) {
+    len = 3;
+    if (c == 0xe0) lo = 0xa0;
+    if (c == 0xed) hi = 0x9f;  // no surrogates
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    len = 4;
+    if (c == 0xf0) lo = 0x90;
+    if (c == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (n < len || p[1] < lo || p[1] > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k)
+    if (!is_cont(p[k])) return 0;
+  return len;
+}
+
+// The same for Shift JIS: a single byte, or a lead byte and its trail byte.
+std::size_t sjis_char(const unsigned char* p, std::size_t n) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return is_control(c) ? 0 : 1;
+  if (c >= 0xa1 && c <= 0xdf) return 1;
+  if (is_lead(c)) return n >= 2 && is_trail(p[1]) ? 2 : 0;
+  return 0;
+}
+
 // The default frame characters, each two columns wide on the console they
 // were made for: two box-drawing characters (or one and a blank) keep the
 // frame's columns, so the boxes still close.
@@ -132,14 +173,30 @@ void Console::emit(const char* p, std::size_t n, Kind kind) {
     append(p, n);
     return;
   }
-  // Data on a terminal: every control byte (a marked one when drawn again)
-  // becomes the replacement.
   const char* repl = utf8_ ? REPLACEMENT : "?";
   const std::size_t repl_len = utf8_ ? 3 : 1;
   std::size_t from = 0;
+  if (kind != REPLAY) {
+    // Data or a name on a terminal: every control byte, and every byte that
+    // begins no character of the terminal's encoding, shows as the
+    // replacement; so no byte of a file or an argument can drive it.
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n;) {
+      const std::size_t len = utf8_ ? utf8_char(u + i, n - i) : sjis_char(u + i, n - i);
+      if (len > 0) {
+        i += len;
+        continue;
+      }
+      append(p + from, i - from);
+      append(repl, repl_len);
+      from = ++i;
+    }
+    append(p + from, n - from);
+    return;
+  }
+  // A region drawn again: its marked control bytes become the replacement.
   for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(p[i]);
-    if (kind == REPLAY ? c != 0x7f : !is_control(c)) continue;
+    if (static_cast<unsigned char>(p[i]) != 0x7f) continue;
     append(p + from, i - from);
     append(repl, repl_len);
     from = i + 1;

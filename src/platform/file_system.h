@@ -36,6 +36,11 @@ enum class WriteStart { keep, empty };
 // read(), read_at(): the read was cut short because the run is ending.
 inline constexpr int64_t READ_STOPPED = -2;
 
+// How a write went: every byte went out; the file took no more (a write
+// failed, or wrote nothing); or, after a stop request, it took no more
+// within the grace period.
+enum class Wrote { all, failed, stopped };
+
 // How open_exclusive() went.
 enum class ExclusiveOpen {
   ok,
@@ -63,6 +68,20 @@ class FileSystem {
   // end of the file), -1 on an error, READ_STOPPED when a stop request ended
   // a read that waited.
   virtual int64_t read_at(FileHandle h, int64_t off, char* dst, std::size_t n) = 0;
+  // read_at, and again after a short read (a network or user-space file
+  // system gives fewer bytes than asked) until n bytes came or the file
+  // ends: the number read, -1 or READ_STOPPED as read_at tells them. A
+  // fault after some bytes leaves them read; the next read meets it.
+  int64_t read_at_whole(FileHandle h, int64_t off, char* dst, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const int64_t r = read_at(h, off + static_cast<int64_t>(got), dst + got, n - got);
+      if (r < 0) return got > 0 ? static_cast<int64_t>(got) : r;
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+  }
   // Whether a read of h would now wait for data that its writer has not
   // written yet (a pipe, a terminal); files in memory never wait.
   virtual bool would_wait(FileHandle) { return false; }
@@ -80,9 +99,16 @@ class FileSystem {
     whole = 0;
     return open_write(path, WriteStart::empty, h) ? ExclusiveOpen::ok : ExclusiveOpen::cannot_open;
   }
-  // Writes all n bytes; false when they could not all be written, or when,
-  // after a stop request, the file took no more within the grace period.
-  virtual bool write_all(FileHandle h, const char* p, std::size_t n) = 0;
+  // Writes all n bytes; done: the bytes the file took, all of them or the
+  // first of them before it took no more.
+  virtual Wrote write_out(FileHandle h, const char* p, std::size_t n, std::size_t& done) = 0;
+  // True when all n bytes were written.
+  bool write_all(FileHandle h, const char* p, std::size_t n) {
+    std::size_t done = 0;
+    return write_out(h, p, n, done) == Wrote::all;
+  }
+  // Cuts the file back to its first `size` bytes; false when it cannot be.
+  virtual bool truncate(FileHandle, int64_t) { return false; }
   // Closes the file; false when the close failed (written bytes may be lost).
   virtual bool close(FileHandle h) = 0;
 };

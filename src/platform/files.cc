@@ -3,8 +3,7 @@
 #include "platform/files.h"
 #include "platform/line_search.h"
 
-#include "platform/signals.h"
-
+#include <algorithm>
 #include <cstring>
 
 namespace lumo {
@@ -129,7 +128,7 @@ int RecordReader::read_at_apart(int64_t off, char* dst, int n) {
   if (off < win_off_ || off + n > win_off_ + static_cast<int64_t>(win_len_)) {
     win_off_ = off;
     win_len_ = 0;
-    const int64_t r = fs_->read_at(h_, off, buf_, sizeof buf_);
+    const int64_t r = fs_->read_at_whole(h_, off, buf_, sizeof buf_);
     if (r < 0) return -1;
     win_len_ = static_cast<std::size_t>(r);
   }
@@ -142,8 +141,8 @@ int RecordReader::read_at_apart(int64_t off, char* dst, int n) {
 
 void TextWriter::start_over() {
   close();
-  failed_ = stopped_ = false;
-  lines_out_ = 0;
+  failed_ = stopped_ = from_start_ = false;
+  lines_out_ = out_ = whole_ = 0;
   len_ = 0;
   buf_ = own_;
   cap_ = sizeof own_;
@@ -164,6 +163,7 @@ bool TextWriter::open(FileSystem& fs, const char* path, WriteStart start) {
   if (!fs.open_write(path, start, h)) return false;
   fs_ = &fs;
   h_ = h;
+  from_start_ = start == WriteStart::empty;
   return true;
 }
 
@@ -175,6 +175,7 @@ ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
   if (got != ExclusiveOpen::ok) return got;
   fs_ = &fs;
   h_ = h;
+  from_start_ = true;
   // Into a pipe, records go in pieces that a stop never cuts in two.
   cap_ = whole > 0 && whole < sizeof own_ ? whole : sizeof own_;
   return got;
@@ -216,16 +217,28 @@ bool TextWriter::write_block(const char* p, std::size_t n) {
   }
   // A write that a requested stop ended is no failure; nothing more goes
   // out after it, so the file keeps the whole records it has.
-  if (!fs_->write_all(h_, p, n)) {
-    (stop_requested ? stopped_ : failed_) = true;
-    return !failed_;
-  }
-  if (cap_ < sizeof own_)  // a pipe, where a stop can drop what follows
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(
-                                 q, '\n', n - static_cast<std::size_t>(q - p)))) != nullptr;
-         ++q)
-      ++lines_out_;
-  return true;
+  std::size_t done = 0;
+  const Wrote w = fs_->write_out(h_, p, n, done);
+  if (done > n) done = n;
+  // Where the last line among the bytes that went out ends.
+  std::size_t last = done;
+  while (last > 0 && p[last - 1] != '\n') --last;
+  lines_out_ += std::count(p, p + last, '\n');
+  if (last > 0) whole_ = out_ + static_cast<int64_t>(last);
+  out_ += static_cast<int64_t>(done);
+  if (w == Wrote::all) return true;
+  (w == Wrote::stopped ? stopped_ : failed_) = true;
+  cut_back();
+  return !failed_;
+}
+
+void TextWriter::cut_back() {
+  // Into a pipe no byte can be taken back: its records go in whole pieces.
+  if (out_ == whole_ || !from_start_ || !fs_->is_regular(h_)) return;
+  if (fs_->truncate(h_, whole_))
+    out_ = whole_;
+  else
+    failed_ = true;
 }
 
 bool TextWriter::close() {

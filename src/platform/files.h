@@ -120,7 +120,9 @@ class RecordReader {
 // Writes a file in text mode: every "\n" is stored as CR LF. A failed write
 // is remembered; flush() and close() say whether everything reached the file.
 // A record is handed over whole (reserve() for it all, or put('\n')), so the
-// buffer goes out only between two records.
+// buffer goes out only between two records. A file on a disk that took only
+// part of a write (a full disk) is cut back to the end of its last whole
+// line, so it never ends inside a record.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -174,8 +176,8 @@ class TextWriter {
   bool failed() const { return failed_; }
   // A requested stop ended a write that waited; what followed was dropped.
   bool stopped() const { return stopped_; }
-  // Into a pipe: the line ends handed over so far (the Q8 lines that a stop
-  // left in the file).
+  // The line ends that reached the file so far (the Q8 lines that a stop,
+  // or a failed write and its cut-back, left in it).
   int64_t lines_out() const { return lines_out_; }
   bool flush();
   // Writes n bytes at p as a flush writes what it gathered (nothing is
@@ -188,11 +190,17 @@ class TextWriter {
   // Closes what is open and forgets what it wrote, before a file is opened.
   void start_over();
 
+  // After a write the file took only part of: back to its last whole line.
+  void cut_back();
+
   FileSystem* fs_ = nullptr;
   FileHandle h_ = NO_FILE;
   bool failed_ = false;
   bool stopped_ = false;
+  bool from_start_ = false;  // the file began empty: its size is known
   int64_t lines_out_ = 0;
+  int64_t out_ = 0;    // the bytes that reached the file
+  int64_t whole_ = 0;  // ... up to the end of the last line among them
   std::size_t len_ = 0;
   std::size_t asked_ = 0;
   char own_[BUFFER];

@@ -72,23 +72,25 @@ void draw_screen(Context& ctx) {
   color(con, YELLOW);
   con.puts(msg::TITLE);
 
+  // The frame characters come from the definition file: data, which never
+  // drives a terminal.
+  auto frame_line = [&](int row) {
+    locate(con, row, 1);
+    con.write_data(work, std::strlen(work));
+  };
   frame_corners(work, win, 4);
   color(con, CYAN);
-  locate(con, 4, 1);
-  con.puts(work);
-  locate(con, 9, 1);
-  con.puts(work);
+  frame_line(4);
+  frame_line(9);
   for (int row : {5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}) {
     locate(con, row, 1);
-    con.write(win + 2, 2);
+    con.write_data(win + 2, 2);
     locate(con, row, 79);
-    con.write(win + 2, 2);
+    con.write_data(win + 2, 2);
   }
   frame_corners(work, win, 8);
-  locate(con, 8, 1);
-  con.puts(work);
-  locate(con, 21, 1);
-  con.puts(work);
+  frame_line(8);
+  frame_line(21);
 
   color(con, GREEN);
   locate(con, 4, 3);

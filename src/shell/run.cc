@@ -77,7 +77,12 @@ int run(Context& ctx, int argc, char** argv) {
   if ((status = parse_args(ctx, argc, argv)) != Status::ok) {
     print_usage(ctx.con);
   } else if ((status = load_def(ctx)) != Status::ok || stop_requested) {
-    // A stop while the definition was read touches no file.
+    // A stop while the definition was read touches no file, and says so:
+    // the Q8 file holds none of this run's records.
+    if (stop_requested) {
+      ctx.con.puts(msg::HDR_BARE);
+      ctx.con.put_ints(msg::MSG_INTERRUPTED, 0, 0);
+    }
     status = Status::failed;
   } else {
     status = open_and_convert(ctx);

@@ -94,11 +94,20 @@ class MemFs : public FileSystem {
     whole = pipe_piece;
     return got;
   }
-  bool write_all(FileHandle h, const char* p, std::size_t n) override {
-    if (full || n > room) return false;
-    room -= n;
+  // A full file system takes what room it has left, then no more.
+  Wrote write_out(FileHandle h, const char* p, std::size_t n, std::size_t& done) override {
+    done = 0;
+    if (full) return Wrote::failed;
     if (n > largest_write) largest_write = n;
-    open_[static_cast<std::size_t>(h)].file->data.append(p, n);
+    done = n > room ? room : n;
+    room -= done;
+    open_[static_cast<std::size_t>(h)].file->data.append(p, done);
+    return done == n ? Wrote::all : Wrote::failed;
+  }
+  bool truncate(FileHandle h, int64_t size) override {
+    std::string& data = open_[static_cast<std::size_t>(h)].file->data;
+    if (size < 0 || static_cast<std::size_t>(size) > data.size()) return false;
+    data.resize(static_cast<std::size_t>(size));
     return true;
   }
   bool close(FileHandle h) override {

@@ -45,19 +45,61 @@ TEST(ConsoleTerminal, DataShowsControlBytesAsReplacements) {
        "a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD|a\uFFFD]0;X\uFFFD\uFFFDb\uFFFDc\uFFFD"},
       {{true, false}, "a\033]0;X\a\tb\rc\x7f", "a?]0;X??b?c?|a?]0;X??b?c?"},
       // Shift JIS around them stays text; a lead byte before a control byte
-      // is half a character.
+      // is half a character. A name on a UTF-8 terminal is no Shift JIS:
+      // bytes that begin no UTF-8 character are replaced one by one.
       {{true, true},
        "\x82\xa0\x1b\x82\xa0\x82\x1b",
-       "あ\uFFFDあ\uFFFD\uFFFD|\x82\xa0\uFFFD\x82\xa0\x82\uFFFD"},
+       "あ\uFFFDあ\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
       // Off a terminal, every byte as it is, translated or not.
       {{false, false}, "a\033]0;X\a\tb\r\x7f", "a\033]0;X\a\tb\r\x7f|a\033]0;X\a\tb\r\x7f"},
       {{false, true}, "a\033]0;X\a\tb\r", "a\033]0;X\a\tb\r|a\033]0;X\a\tb\r"},
       // A lead byte and DEL are one character that stands for nothing, on
       // a terminal or not.
       {{false, true}, "\x82\x7f", "\uFFFD|\x82\x7f"},
-      {{true, true}, "\x82\x7f", "\uFFFD|\x82\uFFFD"},
+      {{true, true}, "\x82\x7f", "\uFFFD|\uFFFD\uFFFD"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.kind, c.data), c.want) << c.want;
+}
+
+// A name (or an argument) on a terminal: every byte that begins no character
+// of the terminal's encoding shows as the replacement, so the 8-bit CSI and
+// OSC never reach it, alone or as UTF-8 C1 controls. Off a terminal the
+// bytes stay.
+TEST(ConsoleTerminal, NamesShowOnlyCharactersOfTheTerminalsEncoding) {
+  struct Case {
+    Kind kind;
+    std::string name, want;
+  } cases[] = {
+      {{true, true},
+       "\x9b"
+       "2J\x9d"
+       "0;X\a",
+       "\uFFFD2J\uFFFD0;X\uFFFD"},
+      {{true, true},
+       "\xc2\x9b"
+       "2J\xc2\x9d\xc2\xa0",
+       "\uFFFD\uFFFD2J\uFFFD\uFFFD\u00A0"},
+      {{true, true}, "d\xc3\xa9j\xe3\x81\x82\xf0\x9f\x98\x80.txt", "d\u00E9j\u3042\U0001F600.txt"},
+      // Overlong, a surrogate, past U+10FFFF, cut short at the end.
+      {{true, true},
+       "\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe3\x81",
+       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      // On a Shift JIS terminal a lead byte needs its trail byte; 0x80, 0xa0
+      // and 0xfd-0xff are no character.
+      {{true, false}, "\x9b[2J\x82\xa0\x9b\x1b\x80\xa0\xb1\xff\x82", "\x9b[2J\x82\xa0????\xb1??"},
+      {{false, true}, "\x9b\xc2\x9b\x1b", "\x9b\xc2\x9b\x1b"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    {
+      CaptureSink sink(out);
+      Console con(sink);
+      con.set_terminal(c.kind.terminal);
+      con.set_utf8(c.kind.utf8);
+      con.write_raw(c.name.data(), c.name.size());
+    }
+    EXPECT_EQ(out, c.want) << c.want;
+  }
 }
 
 TEST(ConsoleTerminal, EchoedLineKeepsTheLineFeedThatEndsIt) {

@@ -118,8 +118,15 @@ class PosixFileSystem final : public FileSystem {
     return static_cast<int64_t>(st.st_size);
   }
 
-  bool write_all(FileHandle h, const char* p, std::size_t n) override {
-    return posix::write_all(fd_of(h), p, n);
+  Wrote write_out(FileHandle h, const char* p, std::size_t n, std::size_t& done) override {
+    return posix::write_out(fd_of(h), p, n, done);
+  }
+
+  bool truncate(FileHandle h, int64_t size) override {
+    for (;;) {
+      if (::ftruncate(fd_of(h), static_cast<off_t>(size)) == 0) return true;
+      if (errno != EINTR) return false;
+    }
   }
 
   bool close(FileHandle h) override { return ::close(fd_of(h)) == 0; }

@@ -3,7 +3,12 @@
 
 #include <cstddef>
 
+#include "platform/file_system.h"
+
 namespace lumo::posix {
+
+// write_all, telling how it ended and how many bytes went out (done).
+Wrote write_out(int fd, const char* p, std::size_t n, std::size_t& done);
 
 // Writes all n bytes at p to fd, again after a signal cut a write short;
 // false when a write failed or wrote nothing. After a stop request it waits

@@ -144,8 +144,17 @@ class WindowsFileSystem final : public FileSystem {
     return size.QuadPart;
   }
 
-  bool write_all(FileHandle h, const char* p, std::size_t n) override {
-    return windows::write_all(handle_of(h), p, n);
+  Wrote write_out(FileHandle h, const char* p, std::size_t n, std::size_t& done) override {
+    if (windows::write_all(handle_of(h), p, n, done)) return Wrote::all;
+    // A write that a stop request cut short (see signals.cc) is no failure.
+    return stop_requested ? Wrote::stopped : Wrote::failed;
+  }
+
+  bool truncate(FileHandle h, int64_t size) override {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return SetFilePointerEx(handle_of(h), at, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(handle_of(h)) != 0;
   }
 
   bool close(FileHandle h) override { return CloseHandle(handle_of(h)) != 0; }
