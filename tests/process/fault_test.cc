@@ -1,10 +1,11 @@
 // Real faults injected into the built tool: failing and interrupted system
-// calls (strace's fault injection), a file that shrinks while it is read,
-// closed standard descriptors, stalled pipes with a signal, and two runs on
-// one Q8 file. After each, the exit status and the message must tell the
-// truth, and the Q8 file must be complete and equal to a clean run's, or a
-// prefix of it that ends at a line end (or, where the run stops before the
-// Q8 file, untouched).
+// calls (strace's fault injection), short reads and a disk that fills up (a
+// library put before the C library, and a small tmpfs where the test may
+// mount one), a file that shrinks while it is read, closed standard
+// descriptors, stalled pipes with a signal, and two runs on one Q8 file. After each, the exit
+// status and the message must tell the truth, and the Q8 file must be complete and equal to a clean
+// run's, or a prefix of it that ends at a line end (or, where the run stops before the Q8 file,
+// untouched).
 //
 // No wait is unbounded: every child has a deadline, after which it is
 // killed and the case fails.
@@ -13,6 +14,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,13 @@ std::string first_lines(const std::string& q8, std::size_t n) {
   return q8.substr(0, at);
 }
 
+// The clean run's lines that stand whole within its first n bytes.
+std::string whole_lines_within(const std::string& q8, std::size_t n) {
+  if (n >= q8.size()) return q8;
+  const std::size_t end = q8.rfind('\n', n - 1);
+  return end == std::string::npos ? std::string() : q8.substr(0, end + 1);
+}
+
 // ------------------------------------------------------------ processes
 
 struct Child {
@@ -127,7 +136,8 @@ struct Launch {
   int stdin_fd = -1;                // -1: /dev/null
   int stdout_fd = -1;               // -1: the file stdout_name in dir
   std::string stdout_name = "stdout.bin";
-  std::vector<int> closed;  // descriptors closed before the start
+  std::vector<int> closed;       // descriptors closed before the start
+  std::vector<std::string> env;  // NAME=VALUE added to the environment
 };
 
 Launch launch(const fs::path& dir, std::vector<std::string> args) {
@@ -154,8 +164,14 @@ Child start(const Launch& l) {
   std::vector<std::string> env_store;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env_store.emplace_back(*e);
-  env_store.emplace_back(l.strace.empty() ? "ASAN_OPTIONS=abort_on_error=1"
-                                          : "ASAN_OPTIONS=abort_on_error=1:detect_leaks=0");
+  std::string asan = l.strace.empty() ? "ASAN_OPTIONS=abort_on_error=1"
+                                      : "ASAN_OPTIONS=abort_on_error=1:detect_leaks=0";
+  for (const std::string& e : l.env) {
+    env_store.push_back(e);
+    // A library put before the sanitizer's runtime.
+    if (e.starts_with("LD_PRELOAD=")) asan += ":verify_asan_link_order=0";
+  }
+  env_store.push_back(asan);
   std::vector<char*> envp;
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -264,6 +280,7 @@ enum class Act {
   stalled_q8,       // the Q8 file is a FIFO nobody reads; then a signal
   shrink_text,      // the text file is cut short while the tool reads it
   second_run,       // a second run on the Q8 file while the first one runs
+  small_disk,       // the Q8 file is on a tmpfs of `lines` bytes
 };
 
 // A message the run must show: its header and text from the catalogue, as
@@ -288,6 +305,7 @@ enum class Q8 {
   complete,   // equal to the clean run's
   prefix,     // a prefix of the clean run's that ends at a line end
   lines,      // exactly the clean run's first `lines` lines
+  fits,       // exactly the clean run's lines that stand whole in `lines` bytes
   untouched,  // the content it had before the run
 };
 
@@ -302,6 +320,9 @@ struct Fault {
   std::size_t lines = 0;
   int signal = 0;
   std::vector<int> closed = {};
+  // NAME=VALUE for the run; "@shim" stands for the short-read and full-disk
+  // library put before the C library.
+  std::vector<std::string> env = {};
 };
 
 // Shown by name in the test list and in failures.
@@ -313,6 +334,13 @@ const Shown DEF_READ{msg::HDR_DEF, msg::MSG_DEF_READ, "conv.lmd"};
 const Shown TXT_READ{msg::HDR_INPUT, msg::MSG_TXT_READ, nullptr};
 const Shown Q8_WRITE{msg::HDR_BARE, msg::MSG_Q8_WRITE, "out.q8"};
 const Shown Q8_HELD{msg::HDR_BARE, msg::MSG_Q8_CANNOT_CREATE, "out.q8"};
+const Shown Q8_WRITE_SMALL_DISK{msg::HDR_BARE, msg::MSG_Q8_WRITE, "disk/out.q8"};
+// The word on a stop before the first record: the Q8 file holds none.
+const std::string STOPPED_AT_NONE = [] {
+  std::string s = msg::MSG_INTERRUPTED;
+  return s.replace(s.find("%d"), 2, "0");
+}();
+const Shown STOPPED_BEFORE_ANY{msg::HDR_BARE, STOPPED_AT_NONE.c_str(), nullptr};
 
 constexpr std::size_t LINES_IN_FIRST_BLOCK = 65536 / 39;
 constexpr std::size_t RECORDS_IN_FIRST_WINDOW = 65536 / DAM_LRL;
@@ -403,6 +431,70 @@ const Fault FAULTS[] = {
     {"StalledQ8Sigterm", Fix::lines, Act::stalled_q8, {}, 1, NONE, Q8::prefix, 0, SIGTERM},
     {"StalledQ8Sighup", Fix::dam, Act::stalled_q8, {}, 1, NONE, Q8::prefix, 0, SIGHUP},
     {"SecondRunOnTheSameQ8", Fix::lines, Act::second_run, {}, 1, Q8_HELD, Q8::complete},
+    // A disk that fills up takes part of a block: the Q8 file is cut back
+    // to its last whole record.
+    {"Q8DiskFillsUp",
+     Fix::lines,
+     Act::none,
+     {},
+     1,
+     Q8_WRITE,
+     Q8::fits,
+     100003,
+     0,
+     {},
+     {"@shim", "LUMO_SHIM_DISK=out.q8:100003"}},
+    {"Q8DiskFillsUpDam",
+     Fix::dam,
+     Act::none,
+     {},
+     1,
+     Q8_WRITE,
+     Q8::fits,
+     70001,
+     0,
+     {},
+     {"@shim", "LUMO_SHIM_DISK=out.q8:70001"}},
+    {"Q8SmallTmpfs", Fix::lines, Act::small_disk, {}, 1, Q8_WRITE_SMALL_DISK, Q8::fits, 65536},
+    // A write that fails while a stop comes is told as a failed write.
+    {"Q8WriteFailsAsTheRunStops",
+     Fix::lines,
+     Act::none,
+     {"-P", "out.q8", "-e", "trace=write", "-e", "inject=write:error=ENOSPC:signal=SIGINT:when=3"},
+     1,
+     Q8_WRITE,
+     Q8::prefix},
+    // Reads that give fewer bytes than asked are no fault.
+    {"LinesShortReads",
+     Fix::lines,
+     Act::none,
+     {},
+     0,
+     NONE,
+     Q8::complete,
+     0,
+     0,
+     {},
+     {"@shim", "LUMO_SHIM_READ_MAX=40"}},
+    {"DamShortReads",
+     Fix::dam,
+     Act::none,
+     {},
+     0,
+     NONE,
+     Q8::complete,
+     0,
+     0,
+     {},
+     {"@shim", "LUMO_SHIM_READ_MAX=40"}},
+    // A stop while the definition is read: said, and no file touched.
+    {"StopWhileDefinitionRead",
+     Fix::big_def,
+     Act::none,
+     {"-P", "conv.lmd", "-e", "trace=read", "-e", "inject=read:signal=SIGINT:when=1"},
+     1,
+     STOPPED_BEFORE_ANY,
+     Q8::untouched},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {
@@ -412,6 +504,7 @@ class Faults : public ::testing::TestWithParam<Fault> {
     clean_dir_ = lumo_test::make_temp_dir("lumo_fault_");
   }
   void TearDown() override {
+    if (mounted_) umount2((dir_ / "disk").c_str(), MNT_DETACH);
     std::error_code ec;
     fs::remove_all(dir_, ec);
     fs::remove_all(clean_dir_, ec);
@@ -431,13 +524,28 @@ class Faults : public ::testing::TestWithParam<Fault> {
     return read_file(clean_dir_ / "out.q8");
   }
 
+  // Runs the fault once, with `threads` helper threads (LUMO_THREADS).
+  void run_fault(const Fault& fault, const std::string& threads);
+
   fs::path dir_;
   fs::path clean_dir_;
+  bool mounted_ = false;
 };
 
+// Every fault with helper threads and without: the same truth.
 TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
-  const Fault& fault = GetParam();
   signal(SIGPIPE, SIG_IGN);
+  for (const char* threads : {"0", "4"}) {
+    SCOPED_TRACE(std::string("LUMO_THREADS=") + threads);
+    run_fault(GetParam(), threads);
+    if (HasFatalFailure() || IsSkipped()) return;
+    TearDown();
+    mounted_ = false;
+    SetUp();
+  }
+}
+
+void Faults::run_fault(const Fault& fault, const std::string& threads) {
   const Fixture f = fault.fix == Fix::lines     ? lines_fixture()
                     : fault.fix == Fix::big_def ? big_def_fixture()
                                                 : dam_fixture();
@@ -456,16 +564,36 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
     l.strace.push_back(path ? (dir_ / (s == "@" ? f.text_name : s)).string() : s);
   }
   l.closed = fault.closed;
+  l.env.push_back("LUMO_THREADS=" + threads);
+  for (const std::string& e : fault.env) {
+#ifdef LUMO_SHORT_IO
+    l.env.push_back(e == "@shim" ? std::string("LD_PRELOAD=") + LUMO_SHORT_IO : e);
+#else
+    if (e == "@shim") GTEST_SKIP() << "no short-read library in this build";
+    l.env.push_back(e);
+#endif
+  }
   if (fault.act == Act::closed_std) l.args.erase(l.args.begin());  // the screen, too
+  fs::path q8_path = dir_ / "out.q8";
+  if (fault.act == Act::small_disk) {
+    fs::create_directory(dir_ / "disk");
+    const std::string size = "size=" + std::to_string(fault.lines);
+    if (mount("tmpfs", (dir_ / "disk").c_str(), "tmpfs", 0, size.c_str()) != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    mounted_ = true;
+    l.args.back() = "disk/out";
+    q8_path = dir_ / "disk" / "out.q8";
+  }
 
   int status = -1;
   std::string q8;
   switch (fault.act) {
     case Act::none:
-    case Act::closed_std: {
+    case Act::closed_std:
+    case Act::small_disk: {
       Child c = start(l);
       status = finish(c);
-      q8 = read_file(dir_ / "out.q8");
+      q8 = read_file(q8_path);
       break;
     }
     case Act::stalled_console: {
@@ -585,6 +713,11 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
                                << " bytes, clean " << clean.size();
       break;
     case Q8::untouched: EXPECT_EQ(q8, old_q8); break;
+    case Q8::fits:
+      EXPECT_TRUE(q8 == whole_lines_within(clean, fault.lines))
+          << "the Q8 file is not the clean run's lines within " << fault.lines
+          << " bytes: " << q8.size() << " bytes, ends with CR LF: " << q8.ends_with("\r\n");
+      break;
     case Q8::lines:
       EXPECT_TRUE(q8 == first_lines(clean, fault.lines))
           << "the Q8 file is not the clean run's first " << fault.lines << " lines: " << q8.size()
