@@ -85,6 +85,30 @@ TEST_F(terminal, Utf8LocaleTranslatesTheScreen) {
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"\x82\xa0\"\r\n");  // the Q8 file keeps its bytes
 }
 
+// Nothing from a file or the command line drives the terminal: frame
+// characters that hold an OSC string (which would set the window's title),
+// and a name that holds the 8-bit CSI and OSC.
+TEST_F(terminal, FramesAndNamesNeverDriveIt) {
+  write_file(dir_ / "def.lmd",
+             "WIN: \"2;##\033]\007#####\"\r\nWIC: 1\r\nRECDEF\r\nRC:!\r\na: 0, 2\r\nENDREC\r\n");
+  write_file(dir_ / "data.txt", "ab\r\n");
+  const std::string shown = on_terminal(dir_.string(), nullptr, "data");
+  EXPECT_NE(shown.find("終わったでぇ"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\033]"), std::string::npos) << "an OSC string reached the terminal";
+  // The top-left corner is ESC ], the top-right one BEL #.
+  EXPECT_NE(shown.find("\033[4;1H\uFFFD]2;2;"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2;2;\uFFFD#\033[9;1H"), std::string::npos) << shown;
+
+  const std::string name =
+      "x\x9b"
+      "2J\x9d"
+      "0;t\xc2\x9b";
+  const std::string refused = on_terminal(dir_.string(), nullptr, name.c_str());
+  EXPECT_EQ(refused.find('\x9b'), std::string::npos) << "an 8-bit CSI reached the terminal";
+  EXPECT_EQ(refused.find('\x9d'), std::string::npos) << "an 8-bit OSC reached the terminal";
+  EXPECT_NE(refused.find("x\uFFFD2J\uFFFD0;t\uFFFD\uFFFD"), std::string::npos) << refused;
+}
+
 TEST_F(terminal, ForcedShiftJisStaysAsItIs) {
   const std::string shown = on_terminal(dir_.string(), "sjis", "-x");
   EXPECT_NE(shown.find("\x8b\x40\x94\x5c"), std::string::npos);  // 機能 in Shift JIS
