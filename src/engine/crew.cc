@@ -992,16 +992,19 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     }
     if ((m.flags & FINAL) != 0) final_seen_ = true;
     if ((m.flags & COUNTER) != 0) {
-      // The real counter line where the helper left its place.
+      // The real counter line where the helper left its place (a quiet run
+      // shows none).
       ++n.read;
-      const std::size_t len = counter_->lay(n.read, n.write, n.error);
       emit_to(m.counter_at);
-      if (by_ops_) {
-        con_put(ctx, counter_->text(), len);
-      } else {
-        ctx.con.region_begin(REGION_COUNTER);
-        ctx.con.write(counter_->text(), len);
-        ctx.con.region_end();
+      if (!ctx.run.quiet) {
+        const std::size_t len = counter_->lay(n.read, n.write, n.error);
+        if (by_ops_) {
+          con_put(ctx, counter_->text(), len);
+        } else {
+          ctx.con.region_begin(REGION_COUNTER);
+          ctx.con.write(counter_->text(), len);
+          ctx.con.region_end();
+        }
       }
       out = m.counter_at;
     }

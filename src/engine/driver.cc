@@ -45,13 +45,27 @@ Status read_unit(Context& ctx, int64_t read_count, bool& got) {
   return Status::ok;
 }
 
+// On a terminal, where only the finished screen counts, the counter line
+// once more with the final counts: drawn as each unit begins, it would end
+// one unit behind. Through a pipe or into a file the bytes stay those of the
+// units.
+void show_final_counts(Context& ctx, CounterLine& counter, const Counts& n) {
+  Console& con = ctx.con;
+  if (!con.terminal() || ctx.run.quiet || n.read == 0) return;
+  con.region_begin(REGION_COUNTER);
+  counter.show(con, n.read, n.write, n.error);
+  con.region_end();
+}
+
 // After an interrupt: on a terminal, which may have dropped the output it
 // held, the whole screen once more; then how many records the Q8 file holds.
-void report_interrupt(Context& ctx, int64_t written) {
+void report_interrupt(Context& ctx, CounterLine& counter, const Counts& n) {
   Console& con = ctx.con;
-  if (con.terminal()) {
+  const bool quiet = ctx.run.quiet;
+  if (con.terminal() && !quiet) {
     con.puts(ANSI_CANCEL);
     if (ctx.run.show_screen) draw_screen(ctx);
+    show_final_counts(ctx, counter, n);
     con.redraw_regions();
   }
   if (!ctx.out_fp.flush()) {
@@ -60,8 +74,8 @@ void report_interrupt(Context& ctx, int64_t written) {
   }
   // Into a pipe that nobody read, the stop dropped the records that could
   // not be handed over: the file holds the lines handed over before.
-  const int64_t held = ctx.out_fp.stopped() ? ctx.out_fp.lines_out() : written;
-  locate(con, FAULT_ROW, 1);
+  const int64_t held = ctx.out_fp.stopped() ? ctx.out_fp.lines_out() : n.write;
+  if (!quiet) locate(con, FAULT_ROW, 1);
   con.puts(msg::HDR_BARE);
   con.put_ints(msg::MSG_INTERRUPTED, held, 0);
 }
@@ -74,12 +88,14 @@ Status convert(Context& ctx) {
   Counts n;
   MultiState st;
   Status result = Status::ok;
-  if (!ctx.run.show_screen) con.puts(ANSI_SAVE);
+  // A quiet run shows no counts.
+  const bool quiet = ctx.run.quiet;
+  if (!ctx.run.show_screen && !quiet) con.puts(ANSI_SAVE);
   // With the screen on, the counts stand on row 22 in cyan; with it off, the
   // line is rewritten in place at the saved cursor position.
   CounterLine counter =
       ctx.run.show_screen
-          ? CounterLine(AnsiText().color(CYAN).locate(22, 1).text("   [ ").c_str(),
+          ? CounterLine(AnsiText().color(CYAN, con).locate(22, 1).text("   [ ").c_str(),
                         AnsiText().text(" ]").color(WHITE, con).c_str())
           : CounterLine(AnsiText().text(ANSI_RESTORE).text("LUMO [ ").c_str(), " ]");
   bool interrupted = false;
@@ -136,9 +152,11 @@ Status convert(Context& ctx) {
       break;
     }
     if (st.rel_line > 0) ++st.rel_line;
-    con.region_begin(REGION_COUNTER);
-    counter.show(con, n.read, n.write, n.error);
-    con.region_end();
+    if (!quiet) {
+      con.region_begin(REGION_COUNTER);
+      counter.show(con, n.read, n.write, n.error);
+      con.region_end();
+    }
     ctx.scan_pos = 0;
     result =
         def.sw.multi ? handle_multi(ctx, n, st, labels) : handle_single(ctx, n, labels, direct);
@@ -149,20 +167,26 @@ Status convert(Context& ctx) {
     if (result != Status::ok) break;
   }
 
-  if (interrupted) report_interrupt(ctx, n.write);
+  if (interrupted) report_interrupt(ctx, counter, n);
   if (result == Status::ok && def.sw.multi && st.record_pending && st.record_valid)
     count_written(ctx, n);
+  if (result == Status::ok) show_final_counts(ctx, counter, n);
   if (result == Status::ok && !ctx.out_fp.flush()) {
     fatal_write(ctx);
     result = Status::failed;
   }
-  if (result == Status::ok && ctx.run.show_screen) {
-    locate(con, 22, 1);
-    con.puts(ANSI_ERASE_EOL);
+  // The end message: on the screen's row 22, or alone in a quiet run; with
+  // the counter line alone, or after a fatal error, only a line end after
+  // the counter.
+  if (result == Status::ok && (ctx.run.show_screen || quiet)) {
+    if (!quiet) {
+      locate(con, 22, 1);
+      con.puts(ANSI_ERASE_EOL);
+    }
     con.puts(msg::END_1);
     con.put_ints(msg::END_2, n.write, n.error);
     con.puts(msg::END_3);
-  } else {
+  } else if (!quiet) {
     con.put('\n');
   }
   return result;

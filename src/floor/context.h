@@ -17,15 +17,26 @@ class ItemMonitor;
 struct FormPlan;
 class Crew;
 
-inline constexpr int PATH_FIELD = 26;  // 25 bytes of a file name and a NUL
+// A path of up to 4095 bytes and a NUL; its last part, the file's own name,
+// has at most NAME_BYTES.
+inline constexpr int PATH_FIELD = 4096;
+inline constexpr int NAME_BYTES = 25;
 inline constexpr int ITEM_BUF_SIZE = 1000;
 inline constexpr uint8_t NO_ITEM = 255;  // seq_map entry of a letter without item
+
+// What the command line asks for: a conversion, or only the usage screen or
+// the version.
+enum class RunTask : uint8_t { convert, usage, version };
 
 struct RunSettings {
   char def_path[PATH_FIELD] = "def.lmd";
   char txt_path[PATH_FIELD] = {};
   char out_path[PATH_FIELD] = {};
   int16_t show_screen = 1;
+  // -q: no screen, no counter and no control sequence; only the messages
+  // and the end message.
+  bool quiet = false;
+  RunTask task = RunTask::convert;
   int64_t fsiz = 0;            // DAM: whole records in the text file
   bool ordinary_only = false;  // tests: every record the ordinary way, no straight way
 };

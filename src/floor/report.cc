@@ -10,7 +10,8 @@ namespace lumo {
 
 void report(Context& ctx, const char* header, const char* message, MessageArg arg, At at) {
   Console& con = ctx.con;
-  if (at == At::fault_row) locate(con, FAULT_ROW, 1);
+  // A quiet run has no screen to keep the message below.
+  if (at == At::fault_row && !ctx.run.quiet) locate(con, FAULT_ROW, 1);
   con.puts(header);
   const char* p = message;
   while ((p = std::strchr(p, '%')) != nullptr && p[1] != 's' && p[1] != 'c') ++p;

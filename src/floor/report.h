@@ -41,8 +41,9 @@ class MessageArg {
   bool is_char_ = false;
 };
 
-// Prints a fault: the cursor to its row, its header, then the message with
-// arg in place of its "%s" or "%c" (a "%c" of 0 is written as a NUL byte).
+// Prints a fault: the cursor to its row (not in a quiet run), its header,
+// then the message with arg in place of its "%s" or "%c" (a "%c" of 0 is
+// written as a NUL byte).
 void report(Context& ctx, const char* header, const char* message, MessageArg arg = {},
             At at = At::cursor);
 

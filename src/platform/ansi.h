@@ -68,6 +68,7 @@ inline void locate(Console& con, int row, int col) {
 }
 
 inline void color(Console& con, int c) {
+  if (!con.colors()) return;
   if (c == WHITE && con.default_white()) {
     con.puts(ANSI_DEFAULT_FG);
     return;
@@ -88,8 +89,10 @@ class AnsiText {
     n_ += color_text(t_ + n_, c);
     return *this;
   }
-  // The colour as color(con, c) writes it on con.
+  // The colour as color(con, c) writes it on con: none when its colours
+  // are off.
   AnsiText& color(int c, const Console& con) {
+    if (!con.colors()) return *this;
     if (c == WHITE && con.default_white()) return text(ANSI_DEFAULT_FG);
     return color(c);
   }

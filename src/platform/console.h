@@ -41,6 +41,10 @@ class Console {
     slow_ = utf8_ || terminal_;
   }
   bool terminal() const { return terminal_; }
+  // Colour sequences ("\033[NNm", written through ansi.h) go out only
+  // while colours are on, as they are at first.
+  void set_colors(bool on) { colors_ = on; }
+  bool colors() const { return colors_; }
   // On a translated terminal the colour the tool calls white is the
   // terminal's own foreground, and the run ends with every attribute reset,
   // so that text and prompt keep the user's colours on any background.
@@ -177,6 +181,7 @@ class Console {
   bool broken_ = false;
   bool utf8_ = false;
   bool terminal_ = false;
+  bool colors_ = true;
   bool slow_ = false;   // utf8_ or terminal_: every write takes write_slow
   int lead_ = -1;       // a Shift JIS lead byte waiting for its second byte
   int region_ = -1;     // the region being written, -1 for none

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lumo {
 
@@ -55,6 +56,15 @@ class FileSystem {
 
   // The identity of the file at path; invalid when there is none.
   virtual FileId identity(const char* path) = 0;
+  // Whether a file or a folder of that name exists.
+  virtual bool exists(const char* path) { return identity(path).valid; }
+  // Where the last part of path (the file's own name) begins: after the last
+  // folder separator, 0 when there is none. A separator is a '/' (on Windows
+  // also a backslash, and the ':' after a drive letter).
+  virtual std::size_t name_start(const char* path) const {
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+  }
   // Opens path for reading; false when it is missing, unreadable or a
   // folder. id: the identity of the file opened.
   virtual bool open_read(const char* path, FileHandle& h, FileId& id) = 0;

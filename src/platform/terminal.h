@@ -18,4 +18,8 @@ bool stdout_is_terminal();
 // UTF-8), or names UTF-8 without being installed.
 bool console_wants_utf8();
 
+// Whether colour sequences may go out: not when NO_COLOR is set to anything
+// but the empty text.
+bool console_wants_color();
+
 }  // namespace lumo

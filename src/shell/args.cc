@@ -29,63 +29,116 @@ void print_usage(Console& con) {
 
 Status add_ext(Context& ctx, char* field, const char* name, const char* ext, bool replace) {
   const std::size_t len = std::strlen(name);
-  const char* dot = std::strchr(name, '.');
-  std::size_t result_len;
+  const std::size_t ext_len = std::strlen(ext);
+  // Only the last part counts: a '.' in a folder's name is no extension,
+  // and the folders may make the path as long as the field holds.
+  const std::size_t base = ctx.fs.name_start(name);
+  const char* dot = std::strchr(name + base, '.');
+  std::size_t keep;        // bytes of name that stay
+  std::size_t result_len;  // bytes of the completed path
+  bool fits;
   if (dot != nullptr) {
-    const std::size_t keep = static_cast<std::size_t>(dot - name) + 1;
-    result_len = replace ? keep + std::strlen(ext) : len;
-    // A name with a '.' must fit the field as well, before and after.
-    if (len > PATH_FIELD - 1 || result_len > PATH_FIELD - 1) {
-      report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, Name{name});
-      return Status::failed;
-    }
-    std::memcpy(field, name, len + 1);
-    if (replace) std::memcpy(field + keep, ext, std::strlen(ext) + 1);
-    return Status::ok;
+    keep = replace ? static_cast<std::size_t>(dot - name) + 1 : len;
+    result_len = replace ? keep + ext_len : len;
+    // A name with a '.' must fit as well, before and after.
+    fits = len - base <= NAME_BYTES && result_len - base <= NAME_BYTES;
+  } else {
+    keep = len;
+    result_len = len + 1 + ext_len;
+    fits = len - base <= NAME_BYTES - 4;
   }
-  if (len > 21) {
+  if (!fits || result_len > PATH_FIELD - 1) {
     report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, Name{name});
     return Status::failed;
   }
-  std::memcpy(field, name, len);
-  field[len] = '.';
-  std::memcpy(field + len + 1, ext, std::strlen(ext) + 1);
+  std::memmove(field, name, keep);
+  if (dot == nullptr) field[keep++] = '.';
+  if (dot == nullptr || replace) {
+    std::memcpy(field + keep, ext, ext_len + 1);
+  } else {
+    field[keep] = '\0';
+  }
   return Status::ok;
 }
+
+namespace {
+
+// Whether arg is an option rather than a name. A '-' begins one. A '/'
+// begins one only where the argument cannot be a path: it holds no second
+// '/' and names no file or folder, so that "/n" and "/d=conv" are options
+// while "/data/in.txt" and "/tmp" are names.
+bool is_option(Context& ctx, const char* arg) {
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  return std::strchr(arg + 1, '/') == nullptr && !ctx.fs.exists(arg);
+}
+
+// What follows the '=' of an option that takes a name ("-d=conv"), or null
+// after the fault is told: a third character other than '=', or nothing
+// after it.
+const char* option_value(Context& ctx, const char* arg) {
+  if (arg[2] != '=' || arg[3] == '\0') {
+    report(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, Name{arg});
+    return nullptr;
+  }
+  return arg + 3;
+}
+
+// One option. Only its second character selects it, in either case.
+Status take_option(Context& ctx, const char* arg) {
+  RunSettings& run = ctx.run;
+  char c = arg[1];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  switch (c) {
+    case 'N': run.show_screen = 0; return Status::ok;
+    case 'Q':
+      run.show_screen = 0;
+      run.quiet = true;
+      return Status::ok;
+    case 'D': {
+      const char* value = option_value(ctx, arg);
+      if (value == nullptr) return Status::failed;
+      return add_ext(ctx, run.def_path, value, "lmd", false);
+    }
+    default: report(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, Name{arg}); return Status::failed;
+  }
+}
+
+// One name: the first is the text file's, the second the Q8 file's.
+Status take_name(Context& ctx, const char* arg, int names) {
+  RunSettings& run = ctx.run;
+  if (names == 1) {
+    if (add_ext(ctx, run.txt_path, arg, "txt", false) != Status::ok) return Status::failed;
+    return add_ext(ctx, run.out_path, arg, "q8", true);
+  }
+  if (names == 2) return add_ext(ctx, run.out_path, arg, "q8", false);
+  report(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, Name{arg});
+  return Status::failed;
+}
+
+}  // namespace
 
 Status parse_args(Context& ctx, int argc, char** argv) {
   if (argc <= 1) return Status::failed;
   RunSettings& run = ctx.run;
   int names = 0;
+  bool options = true;  // until "--"
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] == '/' || arg[0] == '-') {
-      char c = arg[1];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c == 'N') {
-        run.show_screen = 0;
-      } else if (c == 'D') {
-        if (arg[2] != '=' || arg[3] == '\0') {
-          report(ctx, msg::HDR_ARGS, msg::MSG_OPT_EQ, Name{arg});
-          return Status::failed;
-        }
-        if (add_ext(ctx, run.def_path, arg + 3, "lmd", false) != Status::ok) return Status::failed;
-      } else {
-        report(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, Name{arg});
-        return Status::failed;
+    if (options && is_option(ctx, arg)) {
+      if (std::strcmp(arg, "--") == 0) {
+        options = false;
+        continue;
       }
+      // The usage screen or the version is all that is asked for.
+      if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0) {
+        run.task = arg[2] == 'h' ? RunTask::usage : RunTask::version;
+        return Status::ok;
+      }
+      if (take_option(ctx, arg) != Status::ok) return Status::failed;
       continue;
     }
-    ++names;
-    if (names == 1) {
-      if (add_ext(ctx, run.txt_path, arg, "txt", false) != Status::ok) return Status::failed;
-      if (add_ext(ctx, run.out_path, arg, "q8", true) != Status::ok) return Status::failed;
-    } else if (names == 2) {
-      if (add_ext(ctx, run.out_path, arg, "q8", false) != Status::ok) return Status::failed;
-    } else {
-      report(ctx, msg::HDR_ARGS_NL, msg::MSG_TOO_MANY_ARGS, Name{arg});
-      return Status::failed;
-    }
+    if (take_name(ctx, arg, ++names) != Status::ok) return Status::failed;
   }
   return Status::ok;
 }

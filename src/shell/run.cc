@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "screen/banner.h"
 #include "screen/screen.h"
 #include "shell/args.h"
 
@@ -54,7 +55,7 @@ Status open_and_convert(Context& ctx) {
       report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, Name{run.out_path});
       return Status::failed;
   }
-  ctx.con.cursor_hidden(true);
+  if (!run.quiet) ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
   // Helper threads, made before the conversion, where they can share it.
   CrewPtr crew;
@@ -73,9 +74,14 @@ Status open_and_convert(Context& ctx) {
 }  // namespace
 
 int run(Context& ctx, int argc, char** argv) {
-  Status status;
-  if ((status = parse_args(ctx, argc, argv)) != Status::ok) {
+  Status status = parse_args(ctx, argc, argv);
+  // A quiet run writes no control sequence at all.
+  const bool quiet = ctx.run.quiet;
+  if (quiet) ctx.con.set_colors(false);
+  if (status != Status::ok || ctx.run.task == RunTask::usage) {
     print_usage(ctx.con);
+  } else if (ctx.run.task == RunTask::version) {
+    print_banner(ctx.con);
   } else if ((status = load_def(ctx)) != Status::ok || stop_requested) {
     // A stop while the definition was read touches no file, and says so:
     // the Q8 file holds none of this run's records.
@@ -88,8 +94,8 @@ int run(Context& ctx, int argc, char** argv) {
     status = open_and_convert(ctx);
   }
   color(ctx.con, WHITE);
-  if (ctx.con.default_white()) ctx.con.puts(ANSI_RESET);
-  ctx.con.cursor_hidden(false);
+  if (ctx.con.default_white() && ctx.con.colors()) ctx.con.puts(ANSI_RESET);
+  if (!quiet) ctx.con.cursor_hidden(false);
   ctx.def_fp.close();
   ctx.dam_fp.close();
   ctx.txt_fp.close();
@@ -104,6 +110,7 @@ int lumo_main(int argc, char** argv) {
   static Console con(standard_output());
   con.set_utf8(console_wants_utf8());
   con.set_terminal(stdout_is_terminal());
+  con.set_colors(console_wants_color());
   static Context ctx(con, native_file_system());
   ctx.helpers = crew_size();
   return run(ctx, argc, argv);

@@ -520,7 +520,15 @@ void run_case(const std::string& bin, const CaseFile& parsed, const fs::path& ro
       case Entry::kDir: fs::create_directories(p); break;
     }
   }
-  const Outcome o = run(bin, parsed.args, parsed.env, work, root / "stdout", root / "stderr");
+  // {{run}} in an argument stands for the run folder's absolute path.
+  const std::string run_dir = fs::absolute(work).string();
+  std::vector<std::string> args = parsed.args;
+  for (std::string& a : args)
+    for (std::size_t at = 0; (at = a.find("{{run}}", at)) != std::string::npos;) {
+      a.replace(at, 7, run_dir);
+      at += run_dir.size();
+    }
+  const Outcome o = run(bin, args, parsed.env, work, root / "stdout", root / "stderr");
   if (o.timed_out)
     ADD_FAILURE() << "the program did not end within " << kTimeoutSeconds << " s and was killed";
   else if (WIFSIGNALED(o.wait_status))

@@ -205,12 +205,13 @@ TEST_F(terminal, InterruptStopsBetweenUnits) {
   kill(r.pid, SIGINT);
   EXPECT_EQ(r.finish(), 1);
   EXPECT_EQ(read_file(dir_ / "data.q8"), "\"abc\"\r\n\"def\"\r\n\"ghi\"\r\n");
-  // The counter line once more, then how many records the Q8 file holds
-  // (the terminal turns each line feed into CR LF).
+  // The counter line once more, with the final counts (the third record
+  // written), then how many records the Q8 file holds (the terminal turns
+  // each line feed into CR LF).
   const std::string msg = lumo::msg::MSG_INTERRUPTED;
   const std::size_t d = msg.find("%d");
   const std::string said = msg.substr(0, d) + "3" + msg.substr(d + 2, msg.size() - d - 3) + "\r\n";
-  const std::string tail = "\030\033[uLUMO [ Read:    3 ][ Write:    2 ][ Error:    0 ]\033[24;1H" +
+  const std::string tail = "\030\033[uLUMO [ Read:    3 ][ Write:    3 ][ Error:    0 ]\033[24;1H" +
                            std::string("\r\n") + (lumo::msg::HDR_BARE + 1) + said +
                            "\r\n\033[37m\033[>5l";
   ASSERT_GE(r.shown.size(), tail.size());

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,34 +46,72 @@ std::string numbered_lines(int count) {
 constexpr char NUMBERED_DEF[] =
     "WIC: 3\r\nSPL: +\r\nRECDEF\r\nRC:!\r\na: 0, 7, nnnnnnn\r\nb: 0, 12\r\nc: 0,\"\"\r\nENDREC\r\n";
 
+// The counts of a run that ends with its counter line: on a terminal it is
+// drawn once more with them, so that it does not end one unit behind.
+struct Last {
+  bool drawn;  // false: the run ends before any unit, or by a fatal error
+  long read = 0, write = 0, error = 0;
+};
+
 struct ScreenCase {
   const char* name;
   const char* def;
   std::string data;
   std::vector<std::string> args;
   bool large;  // so many units that the terminal must get far fewer bytes
+  Last last;
 };
+
+constexpr char MULTI_DEF[] =
+    "WIC: 3\r\nRECDEF\r\nRC: 1, \"H\"\r\na: 1, 4\r\nRC: 1, \"D\"\r\nc: 1, 3\r\nRD: 2\r\n"
+    "b: 0, 5\r\nENDREC\r\n";
+// Two records written; the third is rejected by its last unit, after the
+// counter line for that unit was drawn.
+constexpr char MULTI_DATA[] =
+    "H0001\r\nnote1\r\nD011\r\nD012\r\nH0002\r\nnote2\r\nD021\r\nH0003\r\nno\r\n";
 
 std::vector<ScreenCase> screen_cases() {
   return {
-      {"screen_on", NUMBERED_DEF, numbered_lines(5), {"data"}, false},
-      {"screen_off", NUMBERED_DEF, numbered_lines(5), {"-n", "data"}, false},
-      {"definition_error", "WIC: 3\r\nWIC: 27\r\nRECDEF\r\n", "x\r\n", {"data"}, false},
+      {"screen_on", NUMBERED_DEF, numbered_lines(5), {"data"}, false, {true, 5, 5, 0}},
+      {"screen_off", NUMBERED_DEF, numbered_lines(5), {"-n", "data"}, false, {true, 5, 5, 0}},
+      {"definition_error", "WIC: 3\r\nWIC: 27\r\nRECDEF\r\n", "x\r\n", {"data"}, false, {false}},
       // The second line is too short for its items: the input edit report.
       {"input_edit_report",
        "WIC: 2\r\nRECDEF\r\nRC:!\r\na: 0, 4\r\nb: 0, 4\r\nENDREC\r\n",
        "abcdefgh\r\nabcdef\r\nabcdefgh\r\n",
        {"data"},
-       false},
-      {"multi_line",
-       "WIC: 3\r\nRECDEF\r\nRC: 1, \"H\"\r\na: 1, 4\r\nRD: 2\r\nb: 0, 5\r\nRC: 1, \"D\"\r\n"
-       "c: 1, 3\r\nENDREC\r\n",
-       "H0001\r\nnote1\r\nD11\r\nD12\r\nH0002\r\nnote2\r\nD21\r\nH0003\r\nno\r\n",
-       {"data"},
-       false},
-      {"many_units", NUMBERED_DEF, numbered_lines(30000), {"data"}, true},
-      {"many_units_n", NUMBERED_DEF, numbered_lines(60000), {"-n", "data"}, true},
+       false,
+       {false}},
+      {"multi_line", MULTI_DEF, MULTI_DATA, {"data"}, false, {true, 9, 2, 1}},
+      {"multi_line_n", MULTI_DEF, MULTI_DATA, {"-n", "data"}, false, {true, 9, 2, 1}},
+      {"many_units", NUMBERED_DEF, numbered_lines(30000), {"data"}, true, {true, 30000, 30000, 0}},
+      {"many_units_n",
+       NUMBERED_DEF,
+       numbered_lines(60000),
+       {"-n", "data"},
+       true,
+       {true, 60000, 60000, 0}},
   };
+}
+
+bool screen_off(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "-n") != args.end();
+}
+
+// The counter line with the counts, as a terminal gets it (white is the
+// terminal's own foreground there).
+std::string counter_line(bool off, const Last& last) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%sRead:%5ld ][ Write:%5ld ][ Error:%5ld ]%s",
+                off ? "\033[uLUMO [ " : "\033[36m\033[22;1H   [ ", last.read, last.write,
+                last.error, off ? "" : "\033[39m");
+  return text;
+}
+
+// Where the end of a run that ran through begins: the end message on the
+// screen, or the line end after the counter line.
+std::string end_marker(bool off) {
+  return as_terminal_gets(off ? "\n\033[39m" : "\033[22;1H\033[0K");
 }
 
 class terminal_screen_base : public lumo_test::ToolRun {
@@ -100,9 +139,16 @@ TEST_P(terminal_screen, FinishedScreenIsTheWholeStreamsScreen) {
   const ScreenCase& c = GetParam();
   write_file(dir_ / "def.lmd", c.def);
   write_file(dir_ / "data.txt", c.data);
-  const std::string whole = unthrottled(c.args);
+  std::string whole = unthrottled(c.args);
   const std::string whole_q8 = read_file(dir_ / "data.q8");
   const int whole_status = status_;
+  if (c.last.drawn) {
+    // A terminal gets the counter line once more before the end.
+    const bool off = screen_off(c.args);
+    const std::size_t end = whole.rfind(end_marker(off));
+    ASSERT_NE(end, std::string::npos);
+    whole.insert(end, counter_line(off, c.last));
+  }
 
   const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S);
   ASSERT_FALSE(tty.timed_out);
@@ -204,7 +250,6 @@ std::string readable(const char* name) {
 struct InterruptCase {
   const char* name;
   std::vector<std::string> args;
-  const char* end_marker;  // where the end of a run that ran through begins
 };
 
 class terminal_interrupt : public terminal_screen_base,
@@ -230,9 +275,12 @@ TEST_P(terminal_interrupt, CtrlCLeavesTheScreenIntactAndSaysWhatTheQ8FileHolds) 
   write_file(dir_ / "data.txt", numbered_lines(records));
   std::string whole = unthrottled(c.args);
   EXPECT_EQ(read_file(dir_ / "data.q8"), q8);  // whole records, the right ones
-  const std::size_t end = whole.rfind(as_terminal_gets(c.end_marker));
+  const bool off = screen_off(c.args);
+  const std::size_t end = whole.rfind(end_marker(off));
   ASSERT_NE(end, std::string::npos);
   whole.resize(end);
+  // The counter line with the final counts: every record read was written.
+  whole += counter_line(off, {true, records, records, 0});
   const std::string msg = readable("MSG_INTERRUPTED");
   const std::size_t d = msg.find("%d");
   const std::string said = msg.substr(0, d) + std::to_string(records) + msg.substr(d + 2);
@@ -245,11 +293,10 @@ TEST_P(terminal_interrupt, CtrlCLeavesTheScreenIntactAndSaysWhatTheQ8FileHolds) 
   EXPECT_NE(got.all_text().find(word), std::string::npos) << got.all_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    runs, terminal_interrupt,
-    ::testing::Values(InterruptCase{"screen_on", {"data"}, "\033[22;1H\033[0K"},
-                      InterruptCase{"screen_off", {"-n", "data"}, "\n\033[39m"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(runs, terminal_interrupt,
+                         ::testing::Values(InterruptCase{"screen_on", {"data"}},
+                                           InterruptCase{"screen_off", {"-n", "data"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Which terminals get UTF-8: the locale's character set decides, the plain
 // C locale counts as UTF-8, and so does a locale that names UTF-8 but is not

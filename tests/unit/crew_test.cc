@@ -4,9 +4,9 @@
 // console bytes and the same Q8 file. Random definitions and data, from
 // fixed seeds: single-line and multi-line records, lines and DAM records,
 // edit sections, Ctrl-Z, NULs, lone CRs, long lines, lines before the first
-// record and records short of their RD lines; with the screen on and off, a
-// disk that is full or fills up, and a text file whose reads fail or end
-// early.
+// record and records short of their RD lines; with the screen on, off and
+// quiet, a disk that is full or fills up, and a text file whose reads fail or
+// end early.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +23,7 @@ struct Trial {
   std::string def;
   std::string text;
   bool screen = false;
+  bool quiet = false;  // with the screen off: -q, no counter line either
   bool full = false;
   std::size_t room = SIZE_MAX;  // the bytes the disk takes
   int64_t fail_at = -1;         // reads of the text file stop here
@@ -46,8 +47,8 @@ Outcome convert_in_memory(const Trial& s, int helpers, std::size_t block) {
   run.fs.room = s.room;
   run.ctx->helpers = helpers;
   run.ctx->helper_block = block;
-  char prog[] = "lumo", name[] = "data", screen_off[] = "-n";
-  char* argv[] = {prog, name, screen_off, nullptr};
+  char prog[] = "lumo", name[] = "data", screen_off[] = "-n", quiet[] = "-q";
+  char* argv[] = {prog, name, s.quiet ? quiet : screen_off, nullptr};
   Outcome o;
   o.status = lumo::run(*run.ctx, s.screen ? 2 : 3, argv);
   o.console = run.printed();
@@ -87,7 +88,8 @@ bool same_with_helpers(const Trial& s, const Outcome& alone, int helpers, std::s
                        const std::string& what) {
   const Outcome crew = convert_in_memory(s, helpers, block);
   const std::string where = what + ", helpers " + std::to_string(helpers) + ", block " +
-                            std::to_string(block) + ", screen " + (s.screen ? "on" : "off") +
+                            std::to_string(block) + ", screen " +
+                            (s.screen ? "on" : s.quiet ? "off, quiet" : "off") +
                             (s.full ? ", disk full" : "") +
                             (s.room != SIZE_MAX ? ", disk of " + std::to_string(s.room) : "") +
                             (s.fail_at >= 0 ? ", reads stop at " + std::to_string(s.fail_at) +
@@ -132,6 +134,7 @@ TEST(Crew, SameBytesAsWithoutHelpers) {
       lrl = shape.dam ? shape.lrl : 0;
     }
     s.screen = m.chance(30);
+    s.quiet = !s.screen && seed % 4 == 0;
     if (m.chance(6)) s.full = true;
     if (m.chance(8)) s.room = static_cast<std::size_t>(m.pick(0, 200000));
     if (m.chance(10) && !s.text.empty()) {

@@ -1,7 +1,7 @@
 // The operating system's file system as the tool sees it, on every system it
 // is built for: which names stand for one file, folders that count as not
-// found, appending and emptying, the exclusive hold on the Q8 file, and reads
-// at offsets past 4 GiB in a sparse file.
+// found, appending and emptying, the exclusive hold on the Q8 file, reads at
+// offsets past 4 GiB in a sparse file, and the names of the command line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -150,6 +150,28 @@ TEST_F(NativeFileSystem, ReadsPast4GiB) {
   EXPECT_EQ(std::string(buf, 4), "-END");
   EXPECT_EQ(sys_.read_at(h, size, buf, 16), 0);
   sys_.close(h);
+}
+
+// What the command line asks of a name: whether it exists (a file or a
+// folder), and where its last part begins, after the system's separators.
+TEST_F(NativeFileSystem, ExistingNamesAndTheirLastParts) {
+  write("a.txt", "a");
+  fs::create_directory(dir_ / "sub");
+  EXPECT_TRUE(sys_.exists(path("a.txt").c_str()));
+  EXPECT_TRUE(sys_.exists(path("sub").c_str()));
+  EXPECT_FALSE(sys_.exists(path("b.txt").c_str()));
+  EXPECT_TRUE(sys_.exists(dir_.root_path().string().c_str()));
+
+  const bool windows = fs::path::preferred_separator == '\\';
+  struct Case {
+    const char* path;
+    std::size_t posix, windows;
+  } cases[] = {
+      {"name.txt", 0, 0}, {"dir.v2/file", 7, 7}, {"/nfs/out.q8", 5, 5}, {"/", 1, 1},
+      {"..\\in", 0, 3},   {"C:in", 0, 2},        {"a\\b/c\\d", 4, 6},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sys_.name_start(c.path), windows ? c.windows : c.posix) << c.path;
 }
 
 }  // namespace

@@ -76,4 +76,9 @@ bool console_wants_utf8() {
   return utf8;
 }
 
+bool console_wants_color() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
+}
+
 }  // namespace lumo

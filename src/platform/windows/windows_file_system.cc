@@ -65,6 +65,19 @@ class WindowsFileSystem final : public FileSystem {
     return id;
   }
 
+  // Names are in the ANSI code page, whose double-byte characters may end
+  // in the byte of a backslash (Shift JIS): those bytes are no separators.
+  std::size_t name_start(const char* path) const override {
+    std::size_t start = 0;
+    for (std::size_t i = 0; path[i] != '\0'; ++i) {
+      if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && path[i + 1] != '\0')
+        ++i;
+      else if (path[i] == '/' || path[i] == '\\' || path[i] == ':')
+        start = i + 1;
+    }
+    return start;
+  }
+
   bool open_read(const char* path, FileHandle& h, FileId& id) override {
     // A folder cannot be opened without backup semantics: it counts as
     // not found.
