@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumo::Captured run;
   const std::string def = "WIC: 2\nRECDEF\nRC:!\na: 0, 2\nb: 0,\"\"\nENDREC\n";
   for (const char* n : {"def.lmd", "conv.lmd", "x.lmd"}) run.fs.add(n, def);
-  for (const char* n : {"data.txt", "a.txt", "data", "x"}) run.fs.add(n, "abcdef\r\nxy\r\n");
+  for (const char* n : {"data.txt", "a.txt", "data", "x", "dir.v2/x.txt", "/n", "/n.txt"})
+    run.fs.add(n, "abcdef\r\nxy\r\n");
   (void)lumo::run(*run.ctx, static_cast<int>(args.size()), argv.data());
   return 0;
 }

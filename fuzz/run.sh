@@ -26,6 +26,8 @@ for f in examples/*.lmd; do cp "$f" "$seeds/def/"; done
 printf 'data' > "$seeds/args/1"
 printf -- '-n\0-d=conv\0data\0out.csv' > "$seeds/args/2"
 printf -- '/N\0-D=x.lmd\0a.b.c' > "$seeds/args/3"
+printf -- '-q\0--\0-n\0dir.v2/x\0/n' > "$seeds/args/4"
+printf -- '/n\0/d=conv\0/data/x.txt\0--help' > "$seeds/args/5"
 
 # The three targets run side by side, each for the whole time.
 fuzz_one() {  # fuzz_one TARGET

@@ -323,6 +323,7 @@ struct Fault {
   // NAME=VALUE for the run; "@shim" stands for the short-read and full-disk
   // library put before the C library.
   std::vector<std::string> env = {};
+  bool quiet = false;  // -q instead of -n: the output is the message alone
 };
 
 // Shown by name in the test list and in failures.
@@ -495,6 +496,30 @@ const Fault FAULTS[] = {
      1,
      STOPPED_BEFORE_ANY,
      Q8::untouched},
+    {"QuietQ8WriteError",
+     Fix::lines,
+     Act::none,
+     {"-P", "out.q8", "-e", "trace=write", "-e", "inject=write:error=EIO:when=3"},
+     1,
+     Q8_WRITE,
+     Q8::prefix,
+     0,
+     0,
+     {},
+     {},
+     true},
+    {"QuietStalledQ8Sigint",
+     Fix::lines,
+     Act::stalled_q8,
+     {},
+     1,
+     NONE,
+     Q8::prefix,
+     0,
+     SIGINT,
+     {},
+     {},
+     true},
 };
 
 class Faults : public ::testing::TestWithParam<Fault> {
@@ -555,7 +580,7 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
   const std::string old_q8 = "an older Q8 file\r\n";
   write_file(dir_ / "out.q8", old_q8);
 
-  Launch l = launch(dir_, {"-n", "-d=conv", f.text_name, "out"});
+  Launch l = launch(dir_, {fault.quiet ? "-q" : "-n", "-d=conv", f.text_name, "out"});
   // Paths that -P names are given whole, so that strace need not say how
   // it resolved them.
   for (std::size_t i = 0; i < fault.strace.size(); ++i) {
@@ -687,6 +712,9 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
     const std::string want = fault.shown.bytes(f.text_name);
     if (!want.empty()) {
       EXPECT_NE(shown.find(want), std::string::npos) << "the message is missing";
+      if (fault.quiet) {
+        EXPECT_TRUE(shown == want) << "more than the message: " << shown.size();
+      }
     } else if (fault.signal == 0) {
       EXPECT_EQ(shown.find('\a'), std::string::npos) << "a failure was reported";
     }
@@ -704,6 +732,9 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
                                std::to_string(std::count(q8.begin(), q8.end(), '\n')) +
                                said.substr(d + 2);
       EXPECT_NE(shown.find(word), std::string::npos) << "the word on the stop is missing or wrong";
+      if (fault.quiet) {
+        EXPECT_TRUE(shown == word) << "more than the word: " << shown.size();
+      }
     }
   }
 

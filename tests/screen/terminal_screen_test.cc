@@ -74,6 +74,8 @@ std::vector<ScreenCase> screen_cases() {
   return {
       {"screen_on", NUMBERED_DEF, numbered_lines(5), {"data"}, false, {true, 5, 5, 0}},
       {"screen_off", NUMBERED_DEF, numbered_lines(5), {"-n", "data"}, false, {true, 5, 5, 0}},
+      // No counter line to draw again: the end message alone.
+      {"quiet", NUMBERED_DEF, numbered_lines(5), {"-q", "data"}, false, {false}},
       {"definition_error", "WIC: 3\r\nWIC: 27\r\nRECDEF\r\n", "x\r\n", {"data"}, false, {false}},
       // The second line is too short for its items: the input edit report.
       {"input_edit_report",
