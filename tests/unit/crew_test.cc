@@ -89,7 +89,9 @@ bool same_with_helpers(const Trial& s, const Outcome& alone, int helpers, std::s
   const Outcome crew = convert_in_memory(s, helpers, block);
   const std::string where = what + ", helpers " + std::to_string(helpers) + ", block " +
                             std::to_string(block) + ", screen " +
-                            (s.screen ? "on" : s.quiet ? "off, quiet" : "off") +
+                            (s.screen  ? "on"
+                             : s.quiet ? "off, quiet"
+                                       : "off") +
                             (s.full ? ", disk full" : "") +
                             (s.room != SIZE_MAX ? ", disk of " + std::to_string(s.room) : "") +
                             (s.fail_at >= 0 ? ", reads stop at " + std::to_string(s.fail_at) +
