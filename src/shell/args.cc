@@ -43,6 +43,7 @@ Status add_ext(Context& ctx, char* field, const char* name, const char* ext, boo
     // A name with a '.' must fit as well, before and after.
     fits = len - base <= NAME_BYTES && result_len - base <= NAME_BYTES;
   } else {
+    // 21 bytes, with room for the '.' and an extension of three.
     keep = len;
     result_len = len + 1 + ext_len;
     fits = len - base <= NAME_BYTES - 4;
@@ -51,7 +52,7 @@ Status add_ext(Context& ctx, char* field, const char* name, const char* ext, boo
     report(ctx, msg::HDR_ARGS, msg::MSG_PATH_TOO_LONG, Name{name});
     return Status::failed;
   }
-  std::memmove(field, name, keep);
+  std::memcpy(field, name, keep);
   if (dot == nullptr) field[keep++] = '.';
   if (dot == nullptr || replace) {
     std::memcpy(field + keep, ext, ext_len + 1);
