@@ -67,10 +67,12 @@ namespace {
 // Whether arg is an option rather than a name. A '-' begins one. A '/'
 // begins one only where the argument cannot be a path: it holds no second
 // '/' and names no file or folder, so that "/n" and "/d=conv" are options
-// while "/data/in.txt" and "/tmp" are names.
+// while "/data/in.txt" and "/tmp" are names. A '/' alone stays the option
+// it always was (an unknown one): the root folder is no text file.
 bool is_option(Context& ctx, const char* arg) {
   if (arg[0] == '-') return true;
   if (arg[0] != '/') return false;
+  if (arg[1] == '\0') return true;
   return std::strchr(arg + 1, '/') == nullptr && !ctx.fs.exists(arg);
 }
 
