@@ -36,8 +36,8 @@ awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "N%07d%06d a/b/c\r\n", i, i %
 flat() {
   local what=$1 name=$2 file=$3 screen=$4 small_kb small_status large_kb large_status
   shift 4
-  read -r small_kb small_status < <(env "$@" "$maxrss" "$lumo" $screen -d=mem "$file")
-  read -r large_kb large_status < <(env "$@" "$maxrss" "$lumo" $screen -d=mem large.txt)
+  read -r small_kb small_status < <(env "$@" "$maxrss" "$lumo" ${screen:+"$screen"} -d=mem "$file")
+  read -r large_kb large_status < <(env "$@" "$maxrss" "$lumo" ${screen:+"$screen"} -d=mem large.txt)
   echo "peak resident size, $what: ${small_kb} KiB for $name lines, ${large_kb} KiB for 1000000 lines"
   check "memory, $what: exit statuses" "0 0" "$small_status $large_status"
   if [ $(( large_kb - small_kb )) -gt 1024 ]; then
