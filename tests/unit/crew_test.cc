@@ -290,7 +290,12 @@ TEST(Crew, SameBytesWherePartsMayBegin) {
     return r;
   };
   const std::string orders = "HD01\nremark\nD 11\nD 22\n";
-  const std::string dam_orders = std::string("HD123456\nremark\r\nD 0011\x1a\0D 0022//", 36);
+  // A string literal's bytes, NULs and all, without its closing NUL.
+  auto bytes = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
+  // Records of 9 bytes: H, a remark, two D.
+  const std::string dam_orders = bytes(
+      "HD123456\nremark\r\n\x1a"
+      "D 0011\0\r\nD 0022//x");
   struct Row {
     const char* what;
     const std::string& def;
@@ -314,11 +319,11 @@ TEST(Crew, SameBytesWherePartsMayBegin) {
       {"a record start inside a line in pieces", multi_def,
        "HD01\n" + ("HD" + std::string(997, 'q')) + "HD9x\nD 12\n" + times(orders, 2)},
       {"a record start in column 3, after a NUL", column_def,
-       times(std::string("xxH1\nD2\nx\0H3\nyyH4\r\nD5\nxH\n", 26), 4)},
+       times(bytes("xxH1\nD2\nx\0H3\nyyH4\r\nD5\nxH\n"), 4)},
       {"every unit a record", every_def, times("ab\nD 1\nc\r\n\nD\n", 4)},
       {"a Ctrl-Z in a record", multi_def, times(orders, 3) + "HD09\nD 9\x1a" + "9\nHD10\n"},
       {"DAM records with line ends, Ctrl-Z and NUL in them", dam_def,
-       times(std::string("abc\ndef\r\n\x1a\0gh\r\r\nijklmnopqrstu", 35), 12), true},
+       times(bytes("abc\ndef\r\n\x1a\0gh\r\r\nijklmnopqrstuvwxyz0"), 12), true},
       {"multi-line DAM records, the last cut short", dam_multi_def,
        "xxxxxxxxxD 0000000" + times(dam_orders, 10) + "HD1", true},
   };
