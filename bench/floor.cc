@@ -1,8 +1,9 @@
-// The I/O floor of a conversion: reads the input in blocks of 1 MiB and
-// writes as many bytes as the conversion's output holds, in blocks of 1 MiB,
-// with no work in between. What a converter can hope to reach at best.
+// The I/O floor of a conversion: reads the input in blocks (1 MiB unless
+// told) and writes as many bytes as the conversion's output holds, in blocks
+// of the same size, with no work in between. What a converter can hope to
+// reach at best; the benchmark takes the fastest of three block sizes.
 //
-// Usage: lumo_bench_floor IN OUT BYTES
+// Usage: lumo_bench_floor IN OUT BYTES [BLOCK]   (BLOCK: bytes, 4096 to 1 MiB)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,10 +31,16 @@ bool write_all(int fd, const char* p, std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s IN OUT BYTES\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s IN OUT BYTES [BLOCK]\n", argv[0]);
     return 2;
   }
+  const long block = argc == 5 ? std::strtol(argv[4], nullptr, 10) : static_cast<long>(kBlock);
+  if (block < 4096 || block > static_cast<long>(kBlock)) {
+    std::fprintf(stderr, "%s: BLOCK must be 4096 to %zu\n", argv[0], kBlock);
+    return 2;
+  }
+  const auto blk = static_cast<std::size_t>(block);
   const int in = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     std::perror(argv[1]);
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
   std::memset(buf, ' ', sizeof buf);
   while (more || left > 0) {
     if (more) {
-      const ssize_t r = ::read(in, buf, sizeof buf);
+      const ssize_t r = ::read(in, buf, blk);
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) {
         std::perror(argv[1]);
@@ -57,7 +64,7 @@ int main(int argc, char** argv) {
       }
       more = r > 0;
     }
-    const std::size_t n = left < kBlock ? static_cast<std::size_t>(left) : kBlock;
+    const std::size_t n = left < blk ? static_cast<std::size_t>(left) : blk;
     if (n > 0 && !write_all(out, buf, n)) {
       std::perror(argv[2]);
       return 1;

@@ -1,5 +1,5 @@
 // Writes the four benchmark workloads into a folder, each a text file of
-// about 32 MiB with its conversion definition:
+// of a given size (default 32 MiB) with its conversion definition:
 //   w1  single-line fixed-width records of 80 bytes, 8 items
 //   w2  multi-line records: H line, remark line (RD), 1 to 5 D lines; CASEs
 //   w3  DAM records of 32 bytes: raw 2- and 4-byte integers and texts
@@ -7,7 +7,7 @@
 // Every byte comes from fixed seeds, so every run writes the same files.
 // A file wN.inf tells how many records wN.txt holds.
 //
-// Usage: lumo_bench_gen DIR [MiB]
+// Usage: lumo_bench_gen DIR [SIZE]   SIZE: MiB, or with "MB" after it 10^6 bytes
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -404,16 +404,21 @@ void gen_w4(const std::string& dir, uint64_t target) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s DIR [MiB]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR [SIZE]   (SIZE: MiB, or NMB for N x 10^6 bytes)\n",
+                 argv[0]);
     return 2;
   }
   const std::string dir = argv[1];
-  const long mib = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 32;
-  if (mib < 1 || mib > 100000) {
-    std::fprintf(stderr, "%s: size in MiB must be 1 to 100000\n", argv[0]);
+  char* end = nullptr;
+  const long size = argc == 3 ? std::strtol(argv[2], &end, 10) : 32;
+  const bool mb = end != nullptr && std::strcmp(end, "MB") == 0;
+  if (size < 1 || size > 100000 || (end != nullptr && *end != '\0' && !mb)) {
+    std::fprintf(stderr, "%s: the size must be 1 to 100000 (MiB, or MB with MB after it)\n",
+                 argv[0]);
     return 2;
   }
-  const uint64_t target = static_cast<uint64_t>(mib) << 20;
+  const uint64_t target =
+      mb ? static_cast<uint64_t>(size) * 1000000u : static_cast<uint64_t>(size) << 20;
   gen_w1(dir, target);
   gen_w2(dir, target);
   gen_w3(dir, target);

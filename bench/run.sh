@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Times lumo on four generated workloads beside the I/O floor, in three
-# modes (-n to /dev/null, -n through a pipe, the screen on to /dev/null),
-# checks that every Q8 output is the same from run to run, counts the
-# instructions per record on a slice, times the terminal row (bench/term.sh:
-# lumo drawing into tmux), then runs the micro-benchmarks.
+# Times lumo on four generated workloads of 256 MB beside the I/O floor (the
+# fastest of three block sizes): -n to /dev/null, -n through a pipe, the
+# screen on, each also single-threaded, and -n on one CPU; wall and CPU
+# time, medians of rounds in which floor and lumo runs alternate, each run
+# after sync with the output before it removed, and every Q8 output
+# compared with the single-threaded one. Then it counts the instructions
+# per record on a slice, times the terminal row (bench/term.sh: lumo
+# drawing into tmux), and runs the micro-benchmarks.
 # Usage: bench/run.sh   (see bench/README.md for the knobs)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 runs=${LUMO_BENCH_RUNS:-5}
-mib=${LUMO_BENCH_MIB:-32}
+mb=${LUMO_BENCH_MB:-256}
 micro=${LUMO_BENCH_MICRO:-1}
 before=${LUMO_BENCH_BEFORE:-}
 count=${LUMO_BENCH_CALLGRIND:-1}
@@ -35,12 +38,12 @@ if [ -n "$before" ]; then
 fi
 
 # The workloads are made once; a changed generator makes them anew.
-# make_work DIR MIB
+# make_work DIR SIZE (as lumo_bench_gen takes it)
 make_work() {
   local dir=$1 size=$2 stamp
   stamp="$(cksum < "$root/bench/gen.cc") $size"
   if [ ! -f "$dir/stamp" ] || [ "$(cat "$dir/stamp")" != "$stamp" ]; then
-    note "generating the workloads ($size MiB each) in $dir"
+    note "generating the workloads ($size each) in $dir"
     rm -rf "$dir"
     mkdir -p "$dir"
     "$build/lumo_bench_gen" "$dir" "$size"
@@ -49,8 +52,8 @@ make_work() {
     note "reusing the workloads in $dir"
   fi
 }
-work=$build/work-$mib
-make_work "$work" "$mib"
+work=$build/work-${mb}MB
+make_work "$work" "${mb}MB"
 cd "$work"
 
 # term_rows: the terminal row, for the new build and the one before.
@@ -66,36 +69,49 @@ if [ "$term" = only ]; then
   exit 0
 fi
 
-# timeit's line "median=S best=S maxrss_kib=K runs=..." -> "S S K"
-parse() { sed -E 's/^median=([^ ]+) best=([^ ]+) maxrss_kib=([^ ]+) .*/\1 \2 \3/'; }
-# timed WHAT TIMEIT-ARGS...: runs timeit, dies loudly when it fails.
-timed() {
-  local what=$1 out st=0
-  shift
-  out=$("$timeit" -n "$runs" "$@") || st=$?
-  case $st in
-    0) echo "$out" | parse ;;
-    3) die "$w: $what: the Q8 file is not byte-identical from run to run" ;;
-    *) die "$w: $what: a run failed (timeit status $st)" ;;
-  esac
+# One series: a command timed once, standard output to /dev/null or a pipe.
+# A round runs every series once, floor and tool in turn, so that they share
+# the same minutes and cores; the figures are medians over the rounds.
+# series NAME SINK OUT CMD...: one run, its wall and CPU time and peak
+# resident size appended to the series' lists (SINK: null or pipe; OUT is
+# removed and sync run before it).
+declare -A walls=() cpus=() peaks=()
+series() {
+  local name=$1 sink=$2 out=$3 line st=0 wall cpu kib
+  shift 3
+  local opts=(-n 1 --fresh "$out")
+  [ "$sink" = pipe ] && opts+=(--pipe)
+  line=$("$timeit" "${opts[@]}" -- "$@") || st=$?
+  [ "$st" = 0 ] || die "$w: $name: a run failed (timeit status $st)"
+  read -r wall kib cpu <<< "$(sed -E 's/^median=([^ ]+) best=[^ ]+ maxrss_kib=([^ ]+) cpu=([^ ]+) .*/\1 \2 \3/' <<< "$line")"
+  walls[$name]+=" $wall"
+  cpus[$name]+=" $cpu"
+  [ "${peaks[$name]:-0}" -ge "$kib" ] || peaks[$name]=$kib
+}
+# median LIST: the median of the numbers in LIST.
+median() {
+  tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -g |
+    awk '{ a[NR] = $1 } END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 mbs() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.1f", b / 1e6 / t }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# The modes: name, timeit options, lumo options.
-modes=(null pipe screen)
-mode_sink() { case $1 in pipe) printf '%s' --pipe ;; esac; }
-mode_flag() { case $1 in screen) ;; *) printf '%s' -n ;; esac; }  # not echo: echo -n prints nothing
+# The one CPU of the one-CPU row: the last of the process's CPU set.
+one_cpu=${LUMO_BENCH_CPU:-$(taskset -pc $$ | sed -E 's/.*: *//; s/.*[,-]//')}
+floors=(1048576 262144 65536)
 
 rows=()
+cpu_rows=()
 cmp_rows=()
 for w in w1 w2 w3 w4; do
   in_bytes=$(stat -c %s "$w.txt")
   records=$(sed -n 's/^records //p' "$w.inf")
 
-  # Check run: the definition loads, the run ends well and writes records.
+  # Check run, single-threaded: the definition loads, the run ends well and
+  # writes records; its Q8 file is what every timed run must write.
   rm -f "$w.q8"
   status=0
-  last=$("$lumo" -n -d="$w.lmd" "$w.txt" "$w.q8" | tail -c 400 | tr '\033' '\n' \
+  last=$(LUMO_THREADS=0 "$lumo" -n -d="$w.lmd" "$w.txt" "$w.q8" | tail -c 400 | tr '\033' '\n' \
          | grep 'LUMO \[' | tail -1) || status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$w.q8" ]; then
     "$lumo" -n -d="$w.lmd" "$w.txt" "$w.q8" | head -c 2000 >&2 || true
@@ -107,13 +123,13 @@ for w in w1 w2 w3 w4; do
   note "$w: $records records; last counter Read $r_cnt, Write $w_cnt, Error $e_cnt ($share% written)"
   [ "$share" -ge 80 ] || die "$w: only $share% of the records were written"
   q8_bytes=$(stat -c %s "$w.q8")
-  cp "$w.q8" "$w.ref"
+  mv "$w.q8" "$w.ref"
 
   # The program compared with must give the same bytes, on the console too.
   if [ -n "$before" ]; then
     for flag in -n ""; do
       a=$("$lumo" $flag -d="$w.lmd" "$w.txt" "$w.q8" | cksum)
-      cmp -s "$w.q8" "$w.ref" || die "$w: Q8 output differs between runs"
+      cmp -s "$w.q8" "$w.ref" || die "$w: Q8 output differs from the single-threaded run"
       b=$("$before" $flag -d="$w.lmd" "$w.txt" "$w.q8" | cksum)
       cmp -s "$w.q8" "$w.ref" || die "$w: the Q8 output of $before differs"
       [ "$a" = "$b" ] || die "$w: the console output ${flag:-with the screen on} of $before differs"
@@ -121,69 +137,105 @@ for w in w1 w2 w3 w4; do
     note "$w: $before gives the same Q8 file and console bytes"
   fi
 
-  note "$w: timing the floor, cat and lumo ($runs runs each)"
-  t=$(timed floor -- "$floor" "$w.txt" floor.out "$q8_bytes")
-  read -r f_med _ _ <<< "$t"
-  t=$(timed cat --to cat.out -- cat "$w.txt")
-  read -r c_med _ _ <<< "$t"
-  rm -f floor.out cat.out
-  declare -A med=() rss=()
-  for m in "${modes[@]}"; do
-    for who in new old; do
-      prog=$lumo
-      if [ "$who" = old ]; then
-        [ -n "$before" ] || continue
-        prog=$before
-      fi
-      sink=$(mode_sink "$m")
-      flag=$(mode_flag "$m")
-      t=$(timed "$who, $m" $sink --same "$w.q8" -- "$prog" $flag -d="$w.lmd" "$w.txt" "$w.q8")
-      read -r med[$who.$m] _ rss[$who.$m] <<< "$t"
-      cmp -s "$w.q8" "$w.ref" || die "$w: $who, $m: the Q8 output differs from the check run"
+  note "$w: $runs rounds of the floors and lumo's series"
+  walls=() cpus=() peaks=()
+  # tool NAME SINK PREFIX... -- LUMO-ARGS...: a timed lumo run whose Q8 file
+  # is then compared with the single-threaded one.
+  tool() {
+    local name=$1 sink=$2 pre=()
+    shift 2
+    while [ "$1" != -- ]; do pre+=("$1"); shift; done
+    shift
+    series "$name" "$sink" "$w.q8" "${pre[@]}" "$@" -d="$w.lmd" "$w.txt" "$w.q8"
+    cmp -s "$w.q8" "$w.ref" || die "$w: $name: the Q8 output differs from the single-threaded run"
+  }
+  for ((r = 1; r <= runs; r++)); do
+    for b in "${floors[@]}"; do
+      series "floor$b" null floor.out "$floor" "$w.txt" floor.out "$q8_bytes" "$b"
     done
+    tool null null -- "$lumo" -n
+    tool pipe pipe -- "$lumo" -n
+    tool screen null -- "$lumo"
+    tool alone null env LUMO_THREADS=0 -- "$lumo" -n
+    tool alone_screen null env LUMO_THREADS=0 -- "$lumo"
+    tool one null taskset -c "$one_cpu" -- "$lumo" -n
+    if [ -n "$before" ]; then
+      tool old.null null -- "$before" -n
+      tool old.pipe pipe -- "$before" -n
+      tool old.screen null -- "$before"
+    fi
   done
-  rm -f "$w.ref"
+  rm -f floor.out "$w.ref"
 
+  declare -A med=() cpu=()
+  for s in "${!walls[@]}"; do
+    med[$s]=$(median "${walls[$s]}")
+    cpu[$s]=$(median "${cpus[$s]}")
+  done
+  f_med=$(for b in "${floors[@]}"; do echo "${med[floor$b]} $b"; done | sort -g | head -1)
+  read -r f_med f_block <<< "$f_med"
+  peak=0
+  for s in null pipe screen alone alone_screen one; do
+    [ "$peak" -ge "${peaks[$s]}" ] || peak=${peaks[$s]}
+  done
   fl=$(mbs "$in_bytes" "$f_med")
-  rows+=("$(awk -v w="$w" -v inb="$in_bytes" -v q8="$q8_bytes" -v fl="$fl" \
-    -v ct="$(mbs "$in_bytes" "$c_med")" \
-    -v nm="$(mbs "$in_bytes" "${med[new.null]}")" -v pm="$(mbs "$in_bytes" "${med[new.pipe]}")" \
-    -v sm="$(mbs "$in_bytes" "${med[new.screen]}")" \
-    -v sn="$(awk -v s="${med[new.screen]}" -v n="${med[new.null]}" 'BEGIN { print s / n }')" \
-    -v r1="${rss[new.null]}" -v r2="${rss[new.pipe]}" -v r3="${rss[new.screen]}" 'BEGIN {
-      rss = r1; if (r2 > rss) rss = r2; if (r3 > rss) rss = r3; rss /= 1024
-      rn = nm / fl; rp = pm / fl; rs = sm / fl
-      ok = (rn >= 0.5 && rp >= 0.35 && sn <= 2 && rss <= 8) ? "yes" : "no"
-      printf "%-4s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %6.2f %6.2f %6.2f %6.2f  %s\n",
-        w, inb / 1e6, q8 / 1e6, nm, pm, sm, fl, ct, rn, rp, rs, sn, rss, ok }')")
+  rn=$(ratio "$f_med" "${med[null]}")
+  rp=$(ratio "$f_med" "${med[pipe]}")
+  ra=$(ratio "$f_med" "${med[alone]}")
+  ns=$(ratio "${med[null]}" "${med[screen]}")
+  c_n=$(ratio "${cpu[null]}" "${cpu[alone]}")
+  c_s=$(ratio "${cpu[screen]}" "${cpu[alone_screen]}")
+  one=$(ratio "${med[one]}" "${med[alone]}")
+  rows+=("$(awk -v w="$w" -v inb="$in_bytes" -v q8="$q8_bytes" -v fl="$fl" -v fb="$((f_block >> 10))" \
+    -v nm="$(mbs "$in_bytes" "${med[null]}")" -v pm="$(mbs "$in_bytes" "${med[pipe]}")" \
+    -v sm="$(mbs "$in_bytes" "${med[screen]}")" -v am="$(mbs "$in_bytes" "${med[alone]}")" \
+    -v rn="$rn" -v rp="$rp" -v ra="$ra" -v ns="$ns" -v one="$one" -v cn="$c_n" -v cs="$c_s" \
+    -v rss="$peak" 'BEGIN {
+      rss /= 1024
+      ok = (rn >= 0.5 && rp >= 0.4 && ns >= 0.7 && ra >= 0.2 && cn <= 1.4 && cs <= 2 && one <= 1.05 && rss < 8) ? "yes" : "no"
+      printf "%-4s %6.0f %6.0f %7.1f %5s %7.1f %7.1f %7.1f %7.1f %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f  %s\n",
+        w, inb / 1e6, q8 / 1e6, fl, fb "K", nm, pm, sm, am, rn, rp, ra, ns, cn, cs, one, rss, ok }')")
+  cpu_rows+=("$(awk -v w="$w" -v a="${med[null]}" -v b="${cpu[null]}" -v c="${med[alone]}" \
+    -v d="${cpu[alone]}" -v e="${med[screen]}" -v f="${cpu[screen]}" -v g="${med[alone_screen]}" \
+    -v h="${cpu[alone_screen]}" -v i="${med[one]}" -v j="${cpu[one]}" 'BEGIN {
+      printf "%-4s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f\n", w, a, b, c, d, e, f, g, h, i, j }')")
   if [ -n "$before" ]; then
-    for m in "${modes[@]}"; do
+    for m in null pipe screen; do
       cmp_rows+=("$(awk -v w="$w" -v m="$m" -v inb="$in_bytes" -v fl="$fl" \
-        -v o="${med[old.$m]}" -v n="${med[new.$m]}" 'BEGIN {
+        -v o="${med[old.$m]}" -v n="${med[$m]}" -v oc="${cpu[old.$m]}" -v nc="${cpu[$m]}" 'BEGIN {
           om = inb / 1e6 / o; nm = inb / 1e6 / n
-          printf "%-4s %-7s %8.1f %8.1f %7.2f %7.2f %8.2f\n", w, m, om, nm, om / fl, nm / fl, o / n }')")
+          printf "%-4s %-7s %8.1f %8.1f %7.2f %7.2f %8.2f %7.3f %7.3f\n", w, m, om, nm, om / fl, nm / fl, o / n, oc, nc }')")
     done
   fi
-  unset med rss
+  unset med cpu
 done
 
 echo
-echo "lumo -d=DEF TEXT OUT, $runs runs each (median); MB/s = input bytes / wall time (MB = 10^6 bytes)"
-echo "modes: null = -n, stdout to /dev/null; pipe = -n, stdout through a pipe; screen = the screen on, stdout to /dev/null"
-echo "floor: read the input and write the Q8 size in 1 MiB blocks; cat: cat IN > OUT"
-echo "targets: null >= 0.50 x floor, pipe >= 0.35 x floor, screen time <= 2 x null time, peak resident <= 8 MiB"
-printf '%-4s %7s %7s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s  %s\n' \
-  "load" "input" "Q8" "null" "pipe" "screen" "floor" "cat" "null/" "pipe/" "scrn/" "scrn/" "peak" "targets"
-printf '%-4s %7s %7s %7s %7s %7s %7s %7s %6s %6s %6s %6s %6s  %s\n' \
-  "" "MB" "MB" "MB/s" "MB/s" "MB/s" "MB/s" "MB/s" "floor" "floor" "floor" "null" "MiB" "met"
+echo "lumo -d=DEF TEXT OUT, $runs rounds (medians); MB/s = input bytes / wall time (MB = 10^6 bytes)"
+echo "before every run the output of the one before is removed and sync run; floor and lumo runs alternate"
+echo "floor: read the input and write the Q8 size, the fastest of blocks of 1 MiB, 256 KiB and 64 KiB (block: which)"
+echo "null: -n, stdout to /dev/null; pipe: -n through a pipe; screen: the screen on, stdout to /dev/null;"
+echo "  alone: -n with LUMO_THREADS=0; one: -n under taskset -c $one_cpu (one CPU)"
+echo "every Q8 output was compared (cmp) with the single-threaded run's before its figure counted"
+echo "ratios: null/, pipe/, alone/ = floor time / lumo time; n/scr = -n time / screen time;"
+echo "  cpu n, cpu s = CPU time over LUMO_THREADS=0's CPU time (-n, screen on); one = one-CPU time / alone time"
+echo "targets: null/ >= 0.5, pipe/ >= 0.4, n/scr >= 0.7, alone/ >= 0.2, cpu n <= 1.4, cpu s <= 2, one <= 1.05, peak < 8 MiB"
+printf '%-4s %6s %6s %7s %5s %7s %7s %7s %7s %5s %5s %5s %5s %5s %5s %5s %5s  %s\n' \
+  load input Q8 floor block null pipe screen alone null/ pipe/ alone/ n/scr "cpu n" "cpu s" one peak targets
+printf '%-4s %6s %6s %7s %5s %7s %7s %7s %7s %5s %5s %5s %5s %5s %5s %5s %5s  %s\n' \
+  "" MB MB MB/s "" MB/s MB/s MB/s MB/s floor floor floor "" "" "" "" MiB met
 for r in "${rows[@]}"; do printf '%s\n' "$r"; done
-echo "every Q8 output was byte-identical across all runs of its workload"
+echo
+echo "wall and CPU time (user + system) of lumo, seconds (medians)"
+printf '%-4s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' load "null" cpu alone cpu screen cpu \
+  "alone s" cpu one cpu
+for r in "${cpu_rows[@]}"; do printf '%s\n' "$r"; done
 
 if [ -n "$before" ]; then
   echo
-  echo "beside $before, in the same run (median MB/s, ratio to the floor, speed-up = before time / after time)"
-  printf '%-4s %-7s %8s %8s %7s %7s %8s\n' "load" "mode" "before" "after" "before/" "after/" "speed-up"
-  printf '%-4s %-7s %8s %8s %7s %7s %8s\n' "" "" "MB/s" "MB/s" "floor" "floor" ""
+  echo "beside $before, in the same rounds (median MB/s, ratio to the floor, speed-up = before time / after time, CPU s)"
+  printf '%-4s %-7s %8s %8s %7s %7s %8s %7s %7s\n' "load" "mode" "before" "after" "before/" "after/" "speed-up" "cpu b" "cpu a"
+  printf '%-4s %-7s %8s %8s %7s %7s %8s %7s %7s\n' "" "" "MB/s" "MB/s" "floor" "floor" "" "s" "s"
   for r in "${cmp_rows[@]}"; do printf '%s\n' "$r"; done
   echo "both gave the same Q8 files and the same console bytes, with the screen on and with -n"
 fi

@@ -1,11 +1,16 @@
-// Runs a command several times and reports its wall time per run and its
-// peak resident size. The command's standard output goes to /dev/null, into
-// a pipe that this program drains, or into a file.
+// Runs a command several times and reports its wall time per run, its CPU
+// time (user and system) and its peak resident size. The command's standard
+// output goes to /dev/null, into a pipe that this program drains, or into a
+// file.
 //
-// Usage: lumo_bench_timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] -- CMD [ARGS...]
-//   --same FILE  after every run, FILE must hold the same bytes as after the first
-// Prints one line: "median=S best=S maxrss_kib=K runs=S,S,...". Exit status 1
-// when a run fails, 3 when FILE differs between runs.
+// Usage: lumo_bench_timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] [--fresh FILE]
+//                          -- CMD [ARGS...]
+//   --same FILE   after every run, FILE must hold the same bytes as after the first
+//   --fresh FILE  before every run, FILE is removed and sync(2) called, so that
+//                 no run starts while the dirty pages of the one before are written
+// Prints one line: "median=S best=S maxrss_kib=K cpu=S runs=S,S,..." (cpu: the
+// median CPU time). Exit status 1 when a run fails, 3 when FILE differs
+// between runs.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,7 +57,7 @@ bool hash_file(const char* path, uint64_t& h) {
 enum class Sink { null, pipe, file };
 
 // One run: its wall time in seconds, or a negative value when it failed.
-double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib) {
+double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib, double& cpu) {
   int fds[2] = {-1, -1};
   if (sink == Sink::pipe && ::pipe(fds) != 0) return -1;
   const double t0 = now();
@@ -87,6 +92,8 @@ double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib) {
   }
   const double t = now() - t0;
   maxrss_kib = std::max(maxrss_kib, ru.ru_maxrss);
+  cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+        static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "timeit: %s exited with status %d\n", cmd[0],
                  WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
@@ -97,7 +104,8 @@ double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] -- CMD [ARGS...]\n");
+               "usage: timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] [--fresh FILE] -- CMD "
+               "[ARGS...]\n");
   return 2;
 }
 
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
   Sink sink = Sink::null;
   const char* to = nullptr;
   const char* same = nullptr;
+  const char* fresh = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) {
@@ -123,6 +132,8 @@ int main(int argc, char** argv) {
       to = argv[++i];
     } else if (std::strcmp(argv[i], "--same") == 0 && i + 1 < argc) {
       same = argv[++i];
+    } else if (std::strcmp(argv[i], "--fresh") == 0 && i + 1 < argc) {
+      fresh = argv[++i];
     } else {
       return usage();
     }
@@ -131,12 +142,19 @@ int main(int argc, char** argv) {
   char** cmd = argv + i;
 
   std::vector<double> times;
+  std::vector<double> cpus;
   long maxrss_kib = 0;
   uint64_t first_hash = 0;
   for (int r = 0; r < runs; ++r) {
-    const double t = run_once(cmd, sink, to, maxrss_kib);
+    if (fresh != nullptr) {
+      ::unlink(fresh);
+      ::sync();
+    }
+    double cpu = 0;
+    const double t = run_once(cmd, sink, to, maxrss_kib, cpu);
     if (t < 0) return 1;
     times.push_back(t);
+    cpus.push_back(cpu);
     if (same != nullptr) {
       uint64_t h = 0;
       if (!hash_file(same, h)) {
@@ -153,9 +171,12 @@ int main(int argc, char** argv) {
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
+  std::sort(cpus.begin(), cpus.end());
   const std::size_t n = sorted.size();
   const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  std::printf("median=%.6f best=%.6f maxrss_kib=%ld runs=", median, sorted[0], maxrss_kib);
+  const double cpu = n % 2 ? cpus[n / 2] : (cpus[n / 2 - 1] + cpus[n / 2]) / 2;
+  std::printf("median=%.6f best=%.6f maxrss_kib=%ld cpu=%.6f runs=", median, sorted[0], maxrss_kib,
+              cpu);
   for (std::size_t k = 0; k < n; ++k) std::printf(k ? ",%.4f" : "%.4f", times[k]);
   std::printf("\n");
   return 0;

@@ -21,6 +21,9 @@ for c in tests/e2e/cases/*.case; do
   n=$((n + 1))
   printf '%s\n' "$def" > "$seeds/def/$n"
   { printf '\001'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/$n"
+  # The same with helper threads, screen off and on, two or three of them.
+  { printf '\061'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/h$n"
+  { printf '\120'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/s$n"
 done
 for f in examples/*.lmd; do cp "$f" "$seeds/def/"; done
 printf 'data' > "$seeds/args/1"

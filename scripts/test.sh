@@ -4,7 +4,8 @@
 #   native   four builds: plainly, with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, with ThreadSanitizer (the tests
 #            where helper threads convert: the crew's unit tests, the
-#            process and fault suite and the e2e cases), and optimised as a
+#            process and fault suite, the differential tests on less text
+#            and the e2e cases), and optimised as a
 #            user's Release build is (-O3, where the compiler warns of other
 #            things), whose Debian package is made and checked (as root in
 #            CI also installed, its manual page looked up, and removed);
@@ -63,7 +64,7 @@ build_and_test build
 if has native; then
   build_and_test build-asan -DLUMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   # A race shows as a report and a failed test.
-  ctest_extra=(-R "unit/Crew|unit/Conversion|process/|e2e/")
+  ctest_extra=(-R "unit/Crew|unit/Conversion|process/|differential/|e2e/")
   TSAN_OPTIONS=halt_on_error=1 build_and_test build-tsan -DLUMO_TSAN=ON -DCMAKE_BUILD_TYPE=Debug
   ctest_extra=()
   build_and_test build-o3 -DCMAKE_BUILD_TYPE=Release

@@ -1276,6 +1276,7 @@ bool crew_fits(const Context& ctx) {
 
 CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
   if (helpers < 1 || block < 1 || block > (1 << 16)) return nullptr;
+  if (helpers > MOST_HELPERS) helpers = MOST_HELPERS;
   // Without the memory or the threads, the run goes on without helpers.
   try {
     CrewPtr crew(new Crew(ctx, helpers, block));
@@ -1286,9 +1287,11 @@ CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
 }
 
 int crew_size() {
+  // One usable CPU: a helper would only take turns with the main thread.
+  if (usable_cpus() <= 1) return 0;
   if (const char* s = std::getenv("LUMO_THREADS")) {
     const int n = std::atoi(s);
-    return n < 0 ? 0 : n > 16 ? 16 : n;
+    return n < 0 ? 0 : n > MOST_HELPERS ? MOST_HELPERS : n;
   }
   return helper_threads_wanted();
 }

@@ -28,14 +28,20 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 // pieces differ), and the record length of DAM input fits a unit.
 bool crew_fits(const Context& ctx);
 
-// Makes a crew of `helpers` threads for the conversion of ctx, whose
-// definition is loaded and whose files are open; everything it needs is made
-// here, before the conversion. block: the bytes read at a time (64 KiB, as
-// the readers read; smaller in tests). None for fewer than one helper.
+// The most helpers a crew takes: each holds its pages and blocks (a few
+// hundred KiB in use), and with this many a run stays under 8 MiB resident.
+inline constexpr int MOST_HELPERS = 8;
+
+// Makes a crew of `helpers` threads (at most MOST_HELPERS) for the
+// conversion of ctx, whose definition is loaded and whose files are open;
+// everything it needs is made here, before the conversion. block: the bytes
+// read at a time (64 KiB, as the readers read; smaller in tests). None for
+// fewer than one helper.
 CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block = 1 << 16);
 
-// The helpers a run takes on this machine: LUMO_THREADS when set (0 for
-// none, at most 16), else as many as the platform wants.
+// The helpers a run takes on this machine: none where only one CPU is
+// usable (its CPU set or its control group's quota); else LUMO_THREADS when
+// set (0 for none, at most MOST_HELPERS), else as many as the platform wants.
 int crew_size();
 
 // Converts the open text file into the open Q8 file with ctx.crew, as the

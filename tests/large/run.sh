@@ -31,12 +31,13 @@ printf 'WIC: 3\nSPL: +\nRECDEF\nRC:!\na: 0, 8\nb: 0, 6, zzzzzn\nc: 0,"/"\nENDREC
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > small.txt
 awk 'BEGIN { for (i = 1; i <= 100000; i++) printf "N%07d%06d a/b/c\r\n", i, i }' > medium.txt
 awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "N%07d%06d a/b/c\r\n", i, i % 1000000 }' > large.txt
-# flat WHAT SMALL_NAME SMALL_FILE [ENV...]: peak resident size of the two runs.
+# flat WHAT SMALL_NAME SMALL_FILE SCREEN [ENV...]: peak resident size of the
+# two runs (SCREEN: -n, or "" for the screen on).
 flat() {
-  local what=$1 name=$2 file=$3 small_kb small_status large_kb large_status
-  shift 3
-  read -r small_kb small_status < <(env "$@" "$maxrss" "$lumo" -n -d=mem "$file")
-  read -r large_kb large_status < <(env "$@" "$maxrss" "$lumo" -n -d=mem large.txt)
+  local what=$1 name=$2 file=$3 screen=$4 small_kb small_status large_kb large_status
+  shift 4
+  read -r small_kb small_status < <(env "$@" "$maxrss" "$lumo" ${screen:+"$screen"} -d=mem "$file")
+  read -r large_kb large_status < <(env "$@" "$maxrss" "$lumo" ${screen:+"$screen"} -d=mem large.txt)
   echo "peak resident size, $what: ${small_kb} KiB for $name lines, ${large_kb} KiB for 1000000 lines"
   check "memory, $what: exit statuses" "0 0" "$small_status $large_status"
   if [ $(( large_kb - small_kb )) -gt 1024 ]; then
@@ -49,8 +50,12 @@ flat() {
     echo "ok   memory flat, $what"
   fi
 }
-flat "main thread" 10000 small.txt LUMO_THREADS=0
-flat "helper threads" 100000 medium.txt LUMO_THREADS=6
+flat "main thread" 10000 small.txt -n LUMO_THREADS=0
+flat "helper threads" 100000 medium.txt -n LUMO_THREADS=6
+# The most helpers LUMO_THREADS gets, with -n and with the screen on (whose
+# pages fill with console bytes).
+flat "16 helper threads asked for" 100000 medium.txt -n LUMO_THREADS=16
+flat "16 helper threads asked for, the screen on" 100000 medium.txt "" LUMO_THREADS=16
 check "1000000 lines: Q8 lines" 1000000 "$(wc -l < large.q8)"
 
 # 3. The console is only a display: a pipe closed early or a closed standard

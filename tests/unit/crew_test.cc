@@ -6,7 +6,8 @@
 // edit sections, Ctrl-Z, NULs, lone CRs, long lines, lines before the first
 // record and records short of their RD lines; with the screen on, off and
 // quiet, a disk that is full or fills up, and a text file whose reads fail or
-// end early.
+// end early; and a table of the places where a part may begin (or may not),
+// each put at every place of a block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -265,6 +266,88 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
         const Outcome full = convert_in_memory(s, 0, 1 << 16);
         same_with_helpers(s, full, 3, c.least > 64 ? c.least : 64,
                           std::string(c.what) + ", disk of " + std::to_string(room) + " bytes");
+      }
+    }
+  }
+}
+
+// Where a part may begin: after a line feed (after a line feed that a line
+// beginning a record follows, once the first record began, for multi-line
+// records; at a record that begins one, for DAM), never inside a CR LF
+// pair, past a Ctrl-Z or inside a line that comes in pieces. Each row's
+// text is read in blocks of 16 bytes (of a record more for DAM), after
+// every count of filler bytes (DAM: records) below a block, so that every
+// byte of the row comes at every place of a block.
+TEST(Crew, SameBytesWherePartsMayBegin) {
+  const std::string lines_def = "WIC: 2\nRECDEF\nRC:!\na: 0, 2\nb: 0,\"/\"\nENDREC\n";
+  const std::string multi_def =
+      "WIC: 3\nRECDEF\nRC: 1,HD\na: 2, 2\nRC: 1,D\nb: 1, 3\nRD: 2\nc: 0, 4\nENDREC\n";
+  const std::string column_def = "WIC: 2\nRECDEF\nRC: 3,H\na: 0, 3\nRC: 1,D\nb: 0, 2\nENDREC\n";
+  const std::string every_def =
+      "WIC: 3\nRECDEF\nRC:!\na: 0, 2\nRC: 1,D\nb: 1, 2\nRD: 2\nc: 0, 1\nENDREC\n";
+  const std::string dam_def = "DAM: +\nLRL: 7\nWIC: 2\nRECDEF\nRC:!\na: 0, 3\nb: 0, 4\nENDREC\n";
+  const std::string dam_multi_def =
+      "DAM: +\nLRL: 9\nWIC: 3\nRECDEF\nRC: 1,HD\na: 2, 3\nRC: 1,D\nb: 1, 3\nRD: 3\nc: 0, 2\n"
+      "ENDREC\n";
+  auto times = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const std::string orders = "HD01\nremark\nD 11\nD 22\n";
+  // A string literal's bytes, NULs and all, without its closing NUL.
+  auto bytes = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
+  // Records of 9 bytes: H, a remark, two D.
+  const std::string dam_orders = bytes(
+      "HD123456\nremark\r\n\x1a"
+      "D 0011\0\r\nD 0022//x");
+  struct Row {
+    const char* what;
+    const std::string& def;
+    std::string text;
+    bool dam = false;  // shifted by whole records of the definition's length
+  } rows[] = {
+      {"line feeds", lines_def, times("ab/1\nabc/22\na\nxy/333\n\n", 4)},
+      {"CR LF pairs and lone CRs", lines_def, times("ab/1\r\nab\r/2\r\n\r\nab/3\r\r\nab\r", 4)},
+      {"a Ctrl-Z after a line end", lines_def, times("ab/1\nab/22\n", 3) + "\x1a" + "ab/9\n"},
+      {"a Ctrl-Z in a line", lines_def, times("ab/1\nab/22\n", 3) + "ab\x1a/3\nab/4\n"},
+      {"a Ctrl-Z between CR and LF", lines_def, times("ab/1\r\n", 5) + "ab/2\r\x1a\nab/3\n"},
+      {"a Ctrl-Z first", lines_def, "\x1a" + times("ab/1\n", 5)},
+      {"no line end at the end", lines_def, times("ab/1\r\nxy/2\n", 4) + "ab/end"},
+      {"lines of 998, 999 and 1500 bytes", lines_def,
+       "ab/" + std::string(996, 'q') + "\n" + "ab/" + std::string(995, 'r') + "\r\n" + "ab/" +
+           std::string(1497, 's') + "\n" + times("ab/1\n", 5)},
+      {"lines before the first record", multi_def, "D 1/\nremark\nD 2\r\n" + times(orders, 4)},
+      {"record starts and their look-alikes", multi_def,
+       times("HD01\nremark\nxHD2\nH D\nHD03\r\nD 33\r\n\r\nHD\nHD\r\n", 3)},
+      {"a record start split between lines", multi_def, times("HD01\nD 11\nH\nD\nHD02\nH\r\n", 4)},
+      {"a record start inside a line in pieces", multi_def,
+       "HD01\n" + ("HD" + std::string(997, 'q')) + "HD9x\nD 12\n" + times(orders, 2)},
+      {"a record start in column 3, after a NUL", column_def,
+       times(bytes("xxH1\nD2\nx\0H3\nyyH4\r\nD5\nxH\n"), 4)},
+      {"every unit a record", every_def, times("ab\nD 1\nc\r\n\nD\n", 4)},
+      {"a Ctrl-Z in a record", multi_def, times(orders, 3) + "HD09\nD 9\x1a" + "9\nHD10\n"},
+      {"DAM records with line ends, Ctrl-Z and NUL in them", dam_def,
+       times(bytes("abc\ndef\r\n\x1a\0gh\r\r\nijklmnopqrstuvwxyz0"), 12), true},
+      {"multi-line DAM records, the last cut short", dam_multi_def,
+       "xxxxxxxxxD 0000000" + times(dam_orders, 10) + "HD1", true},
+  };
+  constexpr std::size_t block = 16;
+  for (const Row& row : rows) {
+    const std::size_t lrl = row.dam ? static_cast<std::size_t>(row.def == dam_def ? 7 : 9) : 1;
+    // A read of DAM records takes 1000 bytes at least.
+    const std::size_t shifts = row.dam ? 1000 / lrl + 1 : block;
+    for (std::size_t shift = 0; shift < shifts; shift += row.dam ? 7 : 1) {
+      Trial s;
+      s.def = row.def;
+      s.text = (row.dam ? std::string(shift * lrl, 'f') : std::string(shift, '\n')) + row.text;
+      for (const bool screen : {false, true}) {
+        s.screen = screen;
+        const Outcome alone = convert_in_memory(s, 0, 1 << 16);
+        const int helpers = 1 + static_cast<int>(shift % 3);
+        if (!same_with_helpers(s, alone, helpers, block,
+                               std::string(row.what) + ", shifted by " + std::to_string(shift)))
+          return;
       }
     }
   }
