@@ -125,7 +125,7 @@ build_and_test() {
     local failed=() before=() again=()
     if [ $status != 0 ]; then
       mapfile -t failed < <(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log")
-      echo "lumo: ${#failed[@]} tests failed at their first try; once more: ${failed[*]}"
+      echo "lumo: failed at the first try, run once more: ${failed[*]}"
       status=0
       run_ctest "$dir" --rerun-failed || status=$?
     fi
