@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for FUZZ_SECONDS (default
-# 60), seeded from the examples and the end-to-end cases. Fails on a finding.
+# 60), seeded from the examples and the end-to-end cases, in FUZZ_BUILD
+# (default build-fuzz). Fails on a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD:-build-fuzz}
 . scripts/prereqs.sh
 lumo_need fuzz
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMO_FUZZ=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DLUMO_FUZZ=ON \
   -DLUMO_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target fuzz_def fuzz_run fuzz_args
+cmake --build "$build" --target fuzz_def fuzz_run fuzz_args
 
-seeds=build-fuzz/seeds
+seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"/{def,run,args}
 # Each case's definition and text file, as they stand in the case (escapes
 # unexpanded: close enough for a seed).
@@ -34,13 +36,13 @@ printf -- '/n\0/d=conv\0/data/x.txt\0--help' > "$seeds/args/5"
 
 # The three targets run side by side, each for the whole time.
 fuzz_one() {  # fuzz_one TARGET
-  local target=$1 corpus=build-fuzz/corpus-$1 dict=()
+  local target=$1 corpus=$build/corpus-$1 dict=()
   mkdir -p "$corpus"
   [ "$target" != args ] && dict=(-dict=fuzz/lumo.dict)
-  build-fuzz/fuzz_$target "$corpus" "$seeds/$target" "${dict[@]}" \
+  "$build/fuzz_$target" "$corpus" "$seeds/$target" "${dict[@]}" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix=build-fuzz/crash-$target- \
-    > "build-fuzz/fuzz-$target.log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$build/crash-$target-" \
+    > "$build/fuzz-$target.log" 2>&1
 }
 pids=()
 for target in def run args; do
@@ -52,8 +54,8 @@ status=0
 i=0
 for target in def run args; do
   if ! wait "${pids[$i]}"; then
-    echo "fuzz: $target found a fault; see build-fuzz/fuzz-$target.log" >&2
-    tail -40 "build-fuzz/fuzz-$target.log" >&2
+    echo "fuzz: $target found a fault; see $build/fuzz-$target.log" >&2
+    tail -40 "$build/fuzz-$target.log" >&2
     status=1
   fi
   i=$((i + 1))

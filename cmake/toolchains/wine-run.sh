@@ -19,10 +19,26 @@ mkdir -p "$WINEPREFIX"
 # last run by five minutes (no run meets a server that is shutting down),
 # and wine's own processes are brought up with it, away from the output of
 # the run (a test's output stays open while any process holds it) and
-# from the lock.
-flock -o "$WINEPREFIX/.lock" sh -c '
+# from the lock. Every step has a deadline: making the prefix 300 s, the
+# rest 60 s, the wait for the lock longer than both.
+status=0
+flock -w 420 -E 75 -o "$WINEPREFIX/.lock" sh -c '
   if [ ! -f "$WINEPREFIX/.lumo-ready" ]; then
-    "$1" wineboot --init && touch "$WINEPREFIX/.lumo-ready"
+    made=0
+    timeout -k 10 300 "$1" wineboot --init || made=$?
+    [ $made = 124 ] && exit 124
+    [ $made = 0 ] && touch "$WINEPREFIX/.lumo-ready"
   fi
-  if "$2" -p300; then "$1" wineboot; fi' sh "$wine" "$server" </dev/null >/dev/null 2>&1 || true
+  if "$2" -p300; then timeout -k 10 60 "$1" wineboot; fi
+  exit 0' sh "$wine" "$server" </dev/null >/dev/null 2>&1 || status=$?
+case $status in
+  124)
+    echo "wine-run.sh: the wine prefix $WINEPREFIX was not made within 300 s (wineboot --init)" >&2
+    exit 125
+    ;;
+  75)
+    echo "wine-run.sh: no turn at $WINEPREFIX/.lock within 420 s" >&2
+    exit 125
+    ;;
+esac
 exec "$wine" "$@"

@@ -157,8 +157,8 @@ inline constexpr char END_3[] = "\t\t\x82\xdc\x82\xbd\x81" "A\x8eg\x82\xb1\x82\x
 inline constexpr char TITLE[] = "\x81s\x83" "e\x83L\x83X\x83g\x82\xf0\x82p\x82W\x82\xc9\x95\xcf\x8a\xb7\x82\xb7\x82\xe9\x83" "c\x81[\x83\x8b\x82\xc5\x82\xa8\x82\xdc\x81t";
 // " Text to Q8 converter\n"
 inline constexpr char CREDIT_1[] = " Text to Q8 converter\n";
-// "No warranty; see README\n"
-inline constexpr char CREDIT_2[] = "No warranty; see README\n";
+// "No warranty; MIT licence\n"
+inline constexpr char CREDIT_2[] = "No warranty; MIT licence\n";
 
 // Every text with its readable form, for the test that checks the bytes.
 struct Entry {
@@ -243,7 +243,7 @@ inline constexpr Entry ALL[] = {
     {"END_3", "\t\tまた、使こうておくれやっしゃ。ほな、さいなら。\n", END_3, sizeof END_3 - 1},
     {"TITLE", "《テキストをＱ８に変換するツールでおま》", TITLE, sizeof TITLE - 1},
     {"CREDIT_1", " Text to Q8 converter\n", CREDIT_1, sizeof CREDIT_1 - 1},
-    {"CREDIT_2", "No warranty; see README\n", CREDIT_2, sizeof CREDIT_2 - 1},
+    {"CREDIT_2", "No warranty; MIT licence\n", CREDIT_2, sizeof CREDIT_2 - 1},
 };
 
 }  // namespace lumo::msg
