@@ -4,7 +4,10 @@
 // line "@@@@". With helper threads the text is repeated (to 16 KiB, at
 // most 64 times) and converted twice, without helpers and with 1 to 4 of
 // them (flags bits 5 and 6) reading blocks of 64 or 4096 bytes (bit 7):
-// both runs must give the same status, console bytes and Q8 file.
+// both runs must give the same status, console bytes and Q8 file. Without
+// helper threads, bit 5 converts a second time with the rejected records
+// kept in a bad file, which must change neither the status nor the Q8 file
+// (on a disk that is not full), and bit 6 only checks the definition.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +24,9 @@ struct Outcome {
   std::string q8;
 };
 
+// extra: one more argument, or none.
 Outcome convert(uint8_t flags, std::string_view def, const std::string& text, int helpers,
-                std::size_t block) {
+                std::size_t block, const char* extra = nullptr) {
   lumo::Captured run;
   run.fs.add("def.lmd", std::string(def));
   run.fs.add("data.txt", text);
@@ -31,9 +35,12 @@ Outcome convert(uint8_t flags, std::string_view def, const std::string& text, in
   run.con.set_utf8((flags & 8) != 0);  // the translating console of a UTF-8 terminal
   run.ctx->helpers = helpers;
   run.ctx->helper_block = block;
-  char prog[] = "lumo", screen_off[] = "-n", name[] = "data";
-  char* argv[] = {prog, name, screen_off, nullptr};
-  const int argc = (flags & 1) ? 3 : 2;
+  std::string prog = "lumo", screen_off = "-n", name = "data", more = extra ? extra : "";
+  char* argv[5] = {prog.data(), name.data()};
+  int argc = 2;
+  if (flags & 1) argv[argc++] = screen_off.data();
+  if (extra != nullptr) argv[argc++] = more.data();
+  argv[argc] = nullptr;
   Outcome o;
   o.status = lumo::run(*run.ctx, argc, argv);
   o.console = run.printed();
@@ -52,7 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view def = rest.substr(0, sep);
   std::string_view text = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 5);
   if ((flags & 16) == 0) {
-    (void)convert(flags, def, std::string(text), 0, 1 << 16);
+    if (flags & 64) {
+      (void)convert(flags, def, std::string(text), 0, 1 << 16, "-c");
+      return 0;
+    }
+    const Outcome plain = convert(flags, def, std::string(text), 0, 1 << 16);
+    if (flags & 32) {
+      const Outcome kept = convert(flags, def, std::string(text), 0, 1 << 16, "-e=data.bad");
+      if ((flags & 4) == 0 && (kept.status != plain.status || kept.q8 != plain.q8))
+        __builtin_trap();  // keeping the rejected records changed the conversion
+    }
     return 0;
   }
   std::string repeated;

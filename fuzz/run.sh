@@ -26,6 +26,13 @@ for c in tests/e2e/cases/*.case; do
   # The same with helper threads, screen off and on, two or three of them.
   { printf '\061'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/h$n"
   { printf '\120'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/s$n"
+  # With a bad file as well, or only the check, where the case has them.
+  if grep -q '^args:.* -e=' "$c"; then
+    { printf '\041'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/e$n"
+  fi
+  if grep -q '^args:.* -c' "$c"; then
+    { printf '\101'; printf '%s\n@@@@\n%s\n' "$def" "$txt"; } > "$seeds/run/c$n"
+  fi
 done
 for f in examples/*.lmd; do cp "$f" "$seeds/def/"; done
 printf 'data' > "$seeds/args/1"
@@ -33,6 +40,8 @@ printf -- '-n\0-d=conv\0data\0out.csv' > "$seeds/args/2"
 printf -- '/N\0-D=x.lmd\0a.b.c' > "$seeds/args/3"
 printf -- '-q\0--\0-n\0dir.v2/x\0/n' > "$seeds/args/4"
 printf -- '/n\0/d=conv\0/data/x.txt\0--help' > "$seeds/args/5"
+printf -- '-n\0-e=data.bad\0data' > "$seeds/args/6"
+printf -- '-c\0-d=conv' > "$seeds/args/7"
 
 # The three targets run side by side, each for the whole time.
 fuzz_one() {  # fuzz_one TARGET

@@ -19,6 +19,12 @@ class DefinitionAccess {
 // closed before it returns.
 Status load_def(Context& ctx);
 
+// Prints the loaded definition as it was understood, one ASCII line for
+// the file, each switch, the record type, each selector, item, CASE and
+// command (option -c). The format is in the README ("Checking a
+// definition").
+void print_def(Context& ctx);
+
 // The letters that the items use, one bit a letter ("a" is bit 0): the
 // reader's own record, kept apart from the definition.
 struct Letters {

@@ -1268,8 +1268,9 @@ void CrewDeleter::operator()(Crew* c) const { delete c; }
 
 bool crew_fits(const Context& ctx) {
   const ConvDef& def = ctx.def;
-  if (ctx.con.terminal() || ctx.con.utf8() || !ctx.out_fp.is_open() || ctx.out_fp.whole_pieces() ||
-      !ctx.txt_fp.is_open() || !ctx.fs.is_regular(ctx.txt_fp.handle()))
+  // The units of rejected records go to a bad file from this thread only.
+  if (ctx.bad != nullptr || ctx.con.terminal() || ctx.con.utf8() || !ctx.out_fp.is_open() ||
+      ctx.out_fp.whole_pieces() || !ctx.txt_fp.is_open() || !ctx.fs.is_regular(ctx.txt_fp.handle()))
     return false;
   return !def.sw.dam || (def.sw.lrl > 0 && def.sw.lrl <= 998);
 }

@@ -25,7 +25,8 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 // Whether the conversion of ctx can be shared: the console is no terminal
 // (whose screen parts are drawn now and then), the text file and the Q8 file
 // are files on a disk (a pipe would see the read-ahead, and its writer's
-// pieces differ), and the record length of DAM input fits a unit.
+// pieces differ), the record length of DAM input fits a unit, and no bad
+// file keeps the rejected records.
 bool crew_fits(const Context& ctx);
 
 // The most helpers a crew takes: each holds its pages and blocks (a few

@@ -3,6 +3,7 @@
 // complete record to the writer, counting Read, Write and Error.
 #include <cstring>
 
+#include "engine/bad_file.h"
 #include "engine/counter_line.h"
 #include "engine/crew.h"
 #include "engine/direct.h"
@@ -32,6 +33,7 @@ Status read_unit(Context& ctx, int64_t read_count, bool& got) {
     if (n < 0) return unreadable(ctx);
     if (n == 0) return Status::ok;
     ctx.line_len = text_len;
+    if (ctx.bad != nullptr) ctx.bad->unit(ctx.line_buf, n, ctx.txt_fp.last_end_crlf());
     got = true;
     return Status::ok;
   }
@@ -41,6 +43,7 @@ Status read_unit(Context& ctx, int64_t read_count, bool& got) {
   // told wrongly) is no record: the rest of the buffer holds the one before.
   if (ctx.dam_fp.read_at(off, ctx.line_buf, sw.lrl) != sw.lrl) return unreadable(ctx);
   ctx.line_len = end_record_unit(ctx.line_buf, sw.lrl);
+  if (ctx.bad != nullptr) ctx.bad->unit(ctx.line_buf, sw.lrl, false);
   got = true;
   return Status::ok;
 }
@@ -164,6 +167,10 @@ Status convert(Context& ctx) {
       fatal_write(ctx);
       result = Status::failed;
     }
+    if (result == Status::ok && ctx.bad != nullptr && ctx.bad->failed()) {
+      fatal_bad_write(ctx);
+      result = Status::failed;
+    }
     if (result != Status::ok) break;
   }
 
@@ -173,6 +180,10 @@ Status convert(Context& ctx) {
   if (result == Status::ok) show_final_counts(ctx, counter, n);
   if (result == Status::ok && !ctx.out_fp.flush()) {
     fatal_write(ctx);
+    result = Status::failed;
+  }
+  if (result == Status::ok && ctx.bad != nullptr && !ctx.bad->flush()) {
+    fatal_bad_write(ctx);
     result = Status::failed;
   }
   // The end message: on the screen's row 22, or alone in a quiet run; with

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/bad_file.h"
 #include "engine/item_loop.h"
 #include "floor/messages.h"
 #include "floor/report.h"
@@ -46,10 +47,12 @@ void UnitLabels::lay(int s, const char* label, int index, int32_t min_len) {
 }
 
 void count_written(Context& ctx, Counts& n) {
-  if (write_record(ctx) == Fate::written)
+  if (write_record(ctx) == Fate::written) {
     ++n.write;
-  else
+  } else {
     ++n.error;
+    if (ctx.bad != nullptr) ctx.bad->reject();
+  }
 }
 
 void fatal_write(Context& ctx) {
@@ -94,6 +97,9 @@ Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& l
         // The rejected record is dropped; nothing of it reaches the next.
         reset_record(ctx);
       }
+      // The units before the first record belong to it, unless they were
+      // rejected themselves.
+      if (ctx.bad != nullptr && (st.record_pending || !st.record_valid)) ctx.bad->next_record();
       st.record_pending = true;
       st.record_valid = true;
       st.rel_line = 1;
@@ -101,13 +107,19 @@ Status handle_multi(Context& ctx, Counts& n, MultiState& st, const UnitLabels& l
   } else {
     const int end = def.rc_count + def.rd_count;
     while (s < end && def.rec_sel[s].pos != st.rel_line) ++s;
-    if (s == end) return Status::ok;
+    if (s == end) {
+      // A unit no selector takes is still one of its record's.
+      if (ctx.bad != nullptr) ctx.bad->keep_unit();
+      return Status::ok;
+    }
   }
+  if (ctx.bad != nullptr) ctx.bad->keep_unit();
   const RecSel& sel = def.rec_sel[s];
   const int limit = unit_limit(ctx);
   if (lines && st.record_valid && limit < sel.min_len) {
     st.record_valid = false;
     ++n.error;
+    if (ctx.bad != nullptr) ctx.bad->reject();
     return Status::ok;
   }
   if (!st.record_valid) return Status::ok;
@@ -123,8 +135,13 @@ Status handle_single(Context& ctx, Counts& n, const UnitLabels& labels, const Di
   const ConvDef& def = ctx.def;
   const int32_t min_len = def.rc_count + def.rd_count > 0 ? def.rec_sel[0].min_len : 0;
   if (ctx.run.show_screen) labels.show(ctx.con, MAX_SELECTORS);
+  if (ctx.bad != nullptr) {
+    ctx.bad->next_record();
+    ctx.bad->keep_unit();
+  }
   if (!def.sw.dam && unit_limit(ctx) < min_len) {
     ++n.error;
+    if (ctx.bad != nullptr) ctx.bad->reject();
     return Status::ok;
   }
   if (direct.usable && write_direct(ctx, direct)) {

@@ -16,6 +16,7 @@ namespace lumo {
 class ItemMonitor;
 struct FormPlan;
 class Crew;
+class BadFile;
 
 // A path of up to 4095 bytes and a NUL; its last part, the file's own name,
 // has at most NAME_BYTES.
@@ -25,8 +26,8 @@ inline constexpr int ITEM_BUF_SIZE = 1000;
 inline constexpr uint8_t NO_ITEM = 255;  // seq_map entry of a letter without item
 
 // What the command line asks for: a conversion, or only the usage screen or
-// the version.
-enum class RunTask : uint8_t { convert, usage, version };
+// the version, or only the definition shown as it was understood (-c).
+enum class RunTask : uint8_t { convert, usage, version, check };
 
 struct RunSettings {
   char def_path[PATH_FIELD] = "def.lmd";
@@ -39,6 +40,9 @@ struct RunSettings {
   RunTask task = RunTask::convert;
   int64_t fsiz = 0;            // DAM: whole records in the text file
   bool ordinary_only = false;  // tests: every record the ordinary way, no straight way
+
+  // -e=: the file that keeps the rejected records (the argument as given), or none.
+  const char* bad_path = nullptr;
 };
 
 // Where an item's text stands in the item buffer.
@@ -91,6 +95,8 @@ struct Context : LineState {
   // at a time for them (smaller in tests).
   int helpers = 0;
   std::size_t helper_block = 1 << 16;
+  // The open bad file of -e= while converting, or none.
+  BadFile* bad = nullptr;
 
  private:
   // Written only through DefinitionAccess (definition/load_def.h): by the

@@ -71,6 +71,12 @@ inline constexpr char MSG_Q8_NOT_FOUND[] = "\t\x82p\x82W'%s' \x82\xaa\x8c\xa9\x8
 inline constexpr char MSG_Q8_SAME_AS_INPUT[] = "\t\x82p\x82W'%s' \x82\xaa\x93\xfc\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xc6\x93\xaf\x82\xb6\x82\xc5\x82\xf1\x82\xaa\x82\xc8\x81" "B\n";
 // "\tＱ８'%s' に書き込めまへん。\n"
 inline constexpr char MSG_Q8_WRITE[] = "\t\x82p\x82W'%s' \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
+// "\t不良ファイル'%s' が作れまへん。\n"
+inline constexpr char MSG_BAD_CANNOT_CREATE[] = "\t\x95s\x97\xc7\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xaa\x8d\xec\x82\xea\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
+// "\t不良ファイル'%s' がテキストか定義かＱ８と同じでんがな。\n"
+inline constexpr char MSG_BAD_SAME_AS_FILE[] = "\t\x95s\x97\xc7\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xaa\x83" "e\x83L\x83X\x83g\x82\xa9\x92\xe8\x8b`\x82\xa9\x82p\x82W\x82\xc6\x93\xaf\x82\xb6\x82\xc5\x82\xf1\x82\xaa\x82\xc8\x81" "B\n";
+// "\t不良ファイル'%s' に書き込めまへん。\n"
+inline constexpr char MSG_BAD_WRITE[] = "\t\x95s\x97\xc7\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
 // "\t定義ファイル'%s' が見つかりまへん。\n"
 inline constexpr char MSG_DEF_NOT_FOUND[] = "\t\x92\xe8\x8b`\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xd6\x82\xf1\x81" "B\n";
 // "\t定義ファイル'%s' が読めまへん。\n"
@@ -153,6 +159,10 @@ inline constexpr char END_1[] = "\x07\x81y\x82k\x82t\x82l\x82n\x81z \x8fI\x82\xe
 inline constexpr char END_2[] = "\x95\xcf\x8a\xb7\x82\xb5\x82\xbd\x82\xf1\x82\xcd %d \x8c\x8f\x81" "A\x82\xc5\x82\xaf\x82\xd6\x82\xf1\x82\xa9\x82\xc1\x82\xbd\x82\xf1\x82\xcd %d \x8c\x8f\x82\xe2\x81" "B\n";
 // "\t\tまた、使こうておくれやっしゃ。ほな、さいなら。\n"
 inline constexpr char END_3[] = "\t\t\x82\xdc\x82\xbd\x81" "A\x8eg\x82\xb1\x82\xa4\x82\xc4\x82\xa8\x82\xad\x82\xea\x82\xe2\x82\xc1\x82\xb5\x82\xe1\x81" "B\x82\xd9\x82\xc8\x81" "A\x82\xb3\x82\xa2\x82\xc8\x82\xe7\x81" "B\n";
+// "【ＬＵＭＯ】 でけへんかったんは不良ファイル'%s' に %d 件入れときましたで。\n"
+inline constexpr char BAD_KEPT[] = "\x81y\x82k\x82t\x82l\x82n\x81z \x82\xc5\x82\xaf\x82\xd6\x82\xf1\x82\xa9\x82\xc1\x82\xbd\x82\xf1\x82\xcd\x95s\x97\xc7\x83t\x83@\x83" "C\x83\x8b'%s' \x82\xc9 %d \x8c\x8f\x93\xfc\x82\xea\x82\xc6\x82\xab\x82\xdc\x82\xb5\x82\xbd\x82\xc5\x81" "B\n";
+// "【ＬＵＭＯ】 長すぎて入らへんかったんが %d 件ありまっせ。\n"
+inline constexpr char BAD_TOO_LONG[] = "\x81y\x82k\x82t\x82l\x82n\x81z \x92\xb7\x82\xb7\x82\xac\x82\xc4\x93\xfc\x82\xe7\x82\xd6\x82\xf1\x82\xa9\x82\xc1\x82\xbd\x82\xf1\x82\xaa %d \x8c\x8f\x82\xa0\x82\xe8\x82\xdc\x82\xc1\x82\xb9\x81" "B\n";
 // "《テキストをＱ８に変換するツールでおま》"
 inline constexpr char TITLE[] = "\x81s\x83" "e\x83L\x83X\x83g\x82\xf0\x82p\x82W\x82\xc9\x95\xcf\x8a\xb7\x82\xb7\x82\xe9\x83" "c\x81[\x83\x8b\x82\xc5\x82\xa8\x82\xdc\x81t";
 // " Text to Q8 converter\n"
@@ -200,6 +210,9 @@ inline constexpr Entry ALL[] = {
     {"MSG_Q8_NOT_FOUND", "\tＱ８'%s' が見つかりまへん。\n", MSG_Q8_NOT_FOUND, sizeof MSG_Q8_NOT_FOUND - 1},
     {"MSG_Q8_SAME_AS_INPUT", "\tＱ８'%s' が入力ファイルと同じでんがな。\n", MSG_Q8_SAME_AS_INPUT, sizeof MSG_Q8_SAME_AS_INPUT - 1},
     {"MSG_Q8_WRITE", "\tＱ８'%s' に書き込めまへん。\n", MSG_Q8_WRITE, sizeof MSG_Q8_WRITE - 1},
+    {"MSG_BAD_CANNOT_CREATE", "\t不良ファイル'%s' が作れまへん。\n", MSG_BAD_CANNOT_CREATE, sizeof MSG_BAD_CANNOT_CREATE - 1},
+    {"MSG_BAD_SAME_AS_FILE", "\t不良ファイル'%s' がテキストか定義かＱ８と同じでんがな。\n", MSG_BAD_SAME_AS_FILE, sizeof MSG_BAD_SAME_AS_FILE - 1},
+    {"MSG_BAD_WRITE", "\t不良ファイル'%s' に書き込めまへん。\n", MSG_BAD_WRITE, sizeof MSG_BAD_WRITE - 1},
     {"MSG_DEF_NOT_FOUND", "\t定義ファイル'%s' が見つかりまへん。\n", MSG_DEF_NOT_FOUND, sizeof MSG_DEF_NOT_FOUND - 1},
     {"MSG_DEF_READ", "\t定義ファイル'%s' が読めまへん。\n", MSG_DEF_READ, sizeof MSG_DEF_READ - 1},
     {"MSG_BAD_SWITCH", "\tこんなの知りまへんねん。\n>>%s\n", MSG_BAD_SWITCH, sizeof MSG_BAD_SWITCH - 1},
@@ -241,6 +254,8 @@ inline constexpr Entry ALL[] = {
     {"END_1", "\a【ＬＵＭＯ】 終わったでぇ。", END_1, sizeof END_1 - 1},
     {"END_2", "変換したんは %d 件、でけへんかったんは %d 件や。\n", END_2, sizeof END_2 - 1},
     {"END_3", "\t\tまた、使こうておくれやっしゃ。ほな、さいなら。\n", END_3, sizeof END_3 - 1},
+    {"BAD_KEPT", "【ＬＵＭＯ】 でけへんかったんは不良ファイル'%s' に %d 件入れときましたで。\n", BAD_KEPT, sizeof BAD_KEPT - 1},
+    {"BAD_TOO_LONG", "【ＬＵＭＯ】 長すぎて入らへんかったんが %d 件ありまっせ。\n", BAD_TOO_LONG, sizeof BAD_TOO_LONG - 1},
     {"TITLE", "《テキストをＱ８に変換するツールでおま》", TITLE, sizeof TITLE - 1},
     {"CREDIT_1", " Text to Q8 converter\n", CREDIT_1, sizeof CREDIT_1 - 1},
     {"CREDIT_2", "No warranty; MIT licence\n", CREDIT_2, sizeof CREDIT_2 - 1},

@@ -92,6 +92,7 @@ int TextReader::read_line_apart(char* dst, int cap, int* text_len) {
     if (pos_ + 1 == end_) fill();
     if (pos_ + 1 < end_ && buf_[pos_ + 1] == '\n') {
       pos_ += 2;
+      crlf_ = true;
       dst[n++] = '\n';
       break;
     }

@@ -38,6 +38,7 @@ class TextReader {
   // read error. With text_len, also where the line's text ends: the offset of
   // its first NUL byte, or the number of bytes stored when it holds none.
   int read_line(char* dst, int cap, int* text_len = nullptr) {
+    crlf_ = false;
     // Most lines stand whole in the buffer and end in a line feed or CR LF,
     // with no NUL, other CR or Ctrl-Z before it: one pass copies them.
     if (!error_ && cap > 1) {
@@ -54,6 +55,7 @@ class TextReader {
         else if (p[run] == '\r' && run + 1 < avail && p[run + 1] == '\n')
           used = 2;
         if (used != 0) {
+          crlf_ = used == 2;
           dst[run] = '\n';
           dst[run + 1] = '\0';
           pos_ = pos + run + used;
@@ -65,6 +67,9 @@ class TextReader {
     }
     return read_line_apart(dst, cap, text_len);
   }
+  // Whether the line that read_line delivered last ended in a CR LF pair in
+  // the file (its "\n" stood for two bytes there) rather than in a line feed.
+  bool last_end_crlf() const { return crlf_; }
 
  private:
   // read_line for every other line: from the start, in pieces, through the
@@ -77,6 +82,7 @@ class TextReader {
   FileId id_;
   bool ended_ = false;  // end of file, Ctrl-Z or a read error
   bool error_ = false;
+  bool crlf_ = false;  // the last line delivered ended in CR LF
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   char buf_[1 << 16];

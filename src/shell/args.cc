@@ -103,6 +103,14 @@ Status take_option(Context& ctx, const char* arg) {
       if (value == nullptr) return Status::failed;
       return add_ext(ctx, run.def_path, value, "lmd", false);
     }
+    case 'E': {
+      // The bad file, named as given.
+      const char* value = option_value(ctx, arg);
+      if (value == nullptr) return Status::failed;
+      run.bad_path = value;
+      return Status::ok;
+    }
+    case 'C': run.task = RunTask::check; return Status::ok;
     default: report(ctx, msg::HDR_ARGS, msg::MSG_OPT_UNKNOWN, Name{arg}); return Status::failed;
   }
 }

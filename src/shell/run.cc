@@ -2,7 +2,11 @@
 // files, the conversion, and the exit status; and the tool's entry.
 #include "shell/run.h"
 
+#include <memory>
+#include <new>
+
 #include "definition/load_def.h"
+#include "engine/bad_file.h"
 #include "engine/crew.h"
 #include "engine/engine.h"
 #include "floor/messages.h"
@@ -19,6 +23,15 @@
 namespace lumo {
 
 namespace {
+
+// The bad file, while the run has it open.
+struct KeptIn {
+  Context& ctx;
+  KeptIn(Context& c, BadFile* bad) : ctx(c) { ctx.bad = bad; }
+  ~KeptIn() { ctx.bad = nullptr; }
+  KeptIn(const KeptIn&) = delete;
+  KeptIn& operator=(const KeptIn&) = delete;
+};
 
 // Steps after the definition: the text file, then the Q8 file, then the
 // conversion.
@@ -43,6 +56,15 @@ Status open_and_convert(Context& ctx) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_SAME_AS_INPUT, Name{run.out_path});
     return Status::failed;
   }
+  // The bad file is neither an input nor the Q8 file: told before anything
+  // is emptied.
+  if (run.bad_path != nullptr) {
+    const FileId bad_id = ctx.fs.identity(run.bad_path);
+    if (bad_id.same(ctx.txt_fp.id()) || bad_id.same(ctx.def_id) || bad_id.same(out_id)) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_SAME_AS_FILE, Name{run.bad_path});
+      return Status::failed;
+    }
+  }
   // Held under a lock from here to the end of the run; another run on the
   // same file is refused before anything is emptied.
   switch (ctx.out_fp.open_exclusive(ctx.fs, run.out_path)) {
@@ -55,6 +77,25 @@ Status open_and_convert(Context& ctx) {
       report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, Name{run.out_path});
       return Status::failed;
   }
+  std::unique_ptr<BadFile> bad;
+  if (run.bad_path != nullptr) {
+    // Two names of a Q8 file that was only just made.
+    if (ctx.fs.identity(run.bad_path).same(ctx.fs.identity(run.out_path))) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_SAME_AS_FILE, Name{run.bad_path});
+      return Status::failed;
+    }
+    // Its hold is made here, before the conversion; without the memory
+    // the file cannot be kept.
+    try {
+      bad.reset(new BadFile);
+    } catch (const std::bad_alloc&) {
+    }
+    if (bad == nullptr || bad->open(ctx.fs, run.bad_path) != ExclusiveOpen::ok) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_CANNOT_CREATE, Name{run.bad_path});
+      return Status::failed;
+    }
+  }
+  const KeptIn kept_in(ctx, bad.get());
   if (!run.quiet) ctx.con.cursor_hidden(true);
   if (run.show_screen) draw_screen(ctx);
   // Helper threads, made before the conversion, where they can share it.
@@ -68,6 +109,14 @@ Status open_and_convert(Context& ctx) {
     report(ctx, msg::HDR_BARE, msg::MSG_Q8_WRITE, Name{run.out_path});
     status = Status::failed;
   }
+  if (bad != nullptr) {
+    if (!bad->close() && status == Status::ok) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_WRITE, Name{run.bad_path});
+      status = Status::failed;
+    }
+    // What it holds, unless a write to it failed or was cut short.
+    if (!bad->failed() && !bad->stopped()) tell_bad_file(ctx);
+  }
   return status;
 }
 
@@ -75,8 +124,10 @@ Status open_and_convert(Context& ctx) {
 
 int run(Context& ctx, int argc, char** argv) {
   Status status = parse_args(ctx, argc, argv);
-  // A quiet run writes no control sequence at all.
-  const bool quiet = ctx.run.quiet;
+  // A quiet run writes no control sequence at all, nor does a check: its
+  // lines stand alone.
+  const bool checking = status == Status::ok && ctx.run.task == RunTask::check;
+  const bool quiet = ctx.run.quiet || checking;
   if (quiet) ctx.con.set_colors(false);
   if (status != Status::ok || ctx.run.task == RunTask::usage) {
     print_usage(ctx.con);
@@ -90,6 +141,8 @@ int run(Context& ctx, int argc, char** argv) {
       ctx.con.put_ints(msg::MSG_INTERRUPTED, 0, 0);
     }
     status = Status::failed;
+  } else if (checking) {
+    print_def(ctx);
   } else {
     status = open_and_convert(ctx);
   }

@@ -13,6 +13,7 @@
 
 #include "capture_console.h"
 #include "definition/load_def.h"
+#include "engine/bad_file.h"
 #include "engine/crew.h"
 #include "engine/engine.h"
 
@@ -47,9 +48,10 @@ std::string temp_dir() {
 // terminal: the console of a translated terminal, whose screen parts are
 // kept as regions and drawn now and then. helpers: a crew of that many
 // threads, made before the conversion, reading blocks of `block` bytes.
+// bad_file: the rejected records kept in a bad file, opened before.
 long allocations_in_conversion(const std::string& def, const std::string& text, bool screen,
-                               bool terminal = false, int helpers = 0,
-                               std::size_t block = 1 << 16) {
+                               bool terminal = false, int helpers = 0, std::size_t block = 1 << 16,
+                               bool bad_file = false) {
   const std::string dir = temp_dir();
   std::ofstream(dir + "/conv.lmd", std::ios::binary) << def;
   std::ofstream(dir + "/data.txt", std::ios::binary) << text;
@@ -68,6 +70,12 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
     ctx->run.fsiz = ctx->dam_fp.size() / ctx->def.sw.lrl;
   }
   EXPECT_TRUE(ctx->out_fp.open(fs, (dir + "/data.q8").c_str(), WriteStart::empty));
+  std::unique_ptr<BadFile> bad;
+  if (bad_file) {
+    bad.reset(new BadFile);
+    EXPECT_EQ(bad->open(fs, (dir + "/data.bad").c_str()), ExclusiveOpen::ok);
+    ctx->bad = bad.get();
+  }
   CrewPtr crew;
   if (helpers > 0) {
     EXPECT_TRUE(crew_fits(*ctx));
@@ -80,6 +88,12 @@ long allocations_in_conversion(const std::string& def, const std::string& text, 
   const long during = allocations.load() - before;
   ctx->crew = nullptr;
   crew.reset();
+  if (bad) {
+    // Most records were rejected, and every one went out.
+    EXPECT_GT(bad->kept(), 1000);
+    EXPECT_TRUE(bad->close());
+    ctx->bad = nullptr;
+  }
   ctx->out_fp.close();
   ctx->txt_fp.close();
   con.flush();
@@ -145,6 +159,24 @@ TEST(Conversion, AllocatesNothingWithHelpers) {
     EXPECT_EQ(allocations_in_conversion(DAM_DEF, t.dam, false, false, 1, block), 0)
         << "block " << block;
   }
+}
+
+// Keeping the rejected records in a bad file allocates nothing either:
+// single-line records dropped by PS or too short, multi-line records
+// dropped by PS, DAM records.
+TEST(Conversion, AllocatesNothingWithABadFile) {
+  const Texts t;
+  std::string lines = t.lines;
+  for (int i = 0; i < 2000; ++i) lines += "short\r\n";
+  EXPECT_EQ(allocations_in_conversion(PLAIN_DEF + CASES, lines, false, false, 0, 1 << 16, true), 0);
+  const std::string drop_late = "CASEDEF\nCASE:a > 11000\n  PS\nENDCASE\n";
+  for (const bool screen : {false, true})
+    EXPECT_EQ(
+        allocations_in_conversion(MULTI_DEF + drop_late, t.multi, screen, false, 0, 1 << 16, true),
+        0);
+  const std::string drop_dam = "CASEDEF\nCASE:a > NAME11000\n  PS\nENDCASE\n";
+  EXPECT_EQ(allocations_in_conversion(DAM_DEF + drop_dam, t.dam, false, false, 0, 1 << 16, true),
+            0);
 }
 
 }  // namespace

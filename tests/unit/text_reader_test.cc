@@ -114,6 +114,35 @@ TEST(TextReader, ShortReadsFailuresAndStops) {
   }
 }
 
+// Each line tells whether its line end was CR LF: put back as two bytes, the
+// lines give the file again (up to a Ctrl-Z), read whole or in short reads.
+TEST(TextReader, TellsTheLineEndsAsTheFileHadThem) {
+  const std::string files[] = {
+      "a\r\nb\n\r\n\nc\rd\r\ne\r",
+      std::string(998, 'x') + "\r\n" + std::string(999, 'y') + "\r\n" + std::string(997, 'z') +
+          "\r\r\n",
+      std::string(999, 'p') + "\n\r\n" + std::string(998, 'q') + "\rq\n",
+      std::string("n\0ul\r\nlast\x1a", 11),
+  };
+  for (const std::string& file : files) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
+      ChoppyFs fs;
+      fs.chunk = chunk;
+      fs.add("t.txt", file);
+      static TextReader r;
+      ASSERT_TRUE(r.open(fs, "t.txt"));
+      std::string back;
+      char buf[1024];
+      for (int n; (n = r.read_line(buf, 1000)) > 0;) {
+        back.append(buf, static_cast<std::size_t>(n));
+        if (r.last_end_crlf()) back.insert(back.size() - 1, "\r");
+      }
+      r.close();
+      EXPECT_EQ(back, file.substr(0, file.find('\x1a'))) << "chunk " << chunk;
+    }
+  }
+}
+
 // Where each line's text ends: at its first NUL byte, which is data like any
 // other (the line goes on to its line end), wherever it falls, read whole or
 // in pieces.
