@@ -53,6 +53,7 @@ struct Mark {
   uint8_t flags;
   uint8_t written;
   uint8_t errors;
+  uint16_t inner;  // line feeds inside the step's record (a DAM item's)
 };
 
 // What follows the bytes of a part.
@@ -252,6 +253,7 @@ class Crew {
     std::size_t n;
     uint64_t limit;
     std::atomic<int64_t>* release;
+    std::size_t inner;  // q8: line feeds inside its records
   };
   struct HelperOutlet;
   struct MainOutlet;
@@ -358,6 +360,7 @@ class Crew {
   std::atomic<int64_t> chunks_done_{0};
   char* chunk_ = nullptr;
   std::size_t chunk_len_ = 0;
+  std::size_t chunk_inner_ = 0;  // line feeds inside the records of the block
   std::unique_ptr<char[]> con_chunks_;
   int64_t con_made_ = 0;
   std::atomic<int64_t> con_done_chunks_{0};
@@ -440,6 +443,7 @@ class Filler {
     page_->cut_rows = 0;
     h_.sink.page = page_;
     h_.ctx.out_fp.capture(page_->q8, Q8_CAP);
+    inner_before_ = 0;
     return true;
   }
   // Room for one more unit (its marks, its record, its console bytes).
@@ -461,6 +465,8 @@ class Filler {
     m.counter_at = static_cast<uint32_t>(counter_at_);
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
+    m.inner = static_cast<uint16_t>(q8.inner() - inner_before_);
+    inner_before_ = q8.inner();
   }
   bool give(bool last) {
     h_.con.flush();
@@ -482,6 +488,7 @@ class Filler {
   Outlet& out_;
   Page* page_ = nullptr;
   std::size_t counter_at_ = 0;
+  std::size_t inner_before_ = 0;  // the writer's inner line feeds at the last mark
 };
 
 }  // namespace
@@ -957,10 +964,13 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
     out = at;
   };
   // The Q8 bytes taken go into the block before it goes out, and at the end.
+  std::size_t inner_at = 0;  // line feeds inside the records taken and not yet copied
   auto settle_q8 = [&] {
     std::memcpy(chunk_ + chunk_len_, page.q8 + q8_in, q8_at - q8_in);
     chunk_len_ += q8_at - q8_in;
     q8_in = q8_at;
+    chunk_inner_ += inner_at;
+    inner_at = 0;
   };
   for (int i = 0; i < page.marks; ++i) {
     const Mark& m = page.mark[i];
@@ -1017,8 +1027,10 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
       } else {
         std::memcpy(ctx.out_fp.reserve(m.need), page.q8 + q8_at, m.q8_end - q8_at);
         ctx.out_fp.commit(m.q8_end - q8_at);
+        ctx.out_fp.inner_lines(m.inner);
         q8_in = m.q8_end;
       }
+      if (by_ops_) inner_at += m.inner;
       q8_at = m.q8_end;
     }
     n.write += m.written;
@@ -1038,7 +1050,7 @@ Crew::Eat Crew::eat(Context& ctx, Page& page) {
       // Whether the block went out is known to the main thread: it tells a
       // failure at the end of this unit, as the conversion loop does.
       flushed_ = false;
-      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr});
+      push(Op{OpKind::check, Eat::go_on, nullptr, 0, con_total_ + (m.con_end - out), nullptr, 0});
     }
     if ((m.flags & END) != 0 && !by_ops_ && ctx.out_fp.failed()) {
       emit_to(m.con_end);
@@ -1106,7 +1118,8 @@ char* Crew::next_chunk(char* area, int64_t& made, const std::atomic<int64_t>& do
 }
 
 void Crew::q8_flush() {
-  push(Op{OpKind::q8, Eat::go_on, chunk_, chunk_len_, 0, &chunks_done_});
+  push(Op{OpKind::q8, Eat::go_on, chunk_, chunk_len_, 0, &chunks_done_, chunk_inner_});
+  chunk_inner_ = 0;
   flushed_ = true;
   chunk_ = next_chunk(chunks_.get(), chunks_made_, chunks_done_);
   chunk_len_ = 0;
@@ -1125,7 +1138,7 @@ void Crew::con_spill(const char* p, std::size_t n) {
 
 void Crew::con_flush() {
   if (con_len_ == 0) return;
-  push(Op{OpKind::con, Eat::go_on, con_chunk_, con_len_, 0, &con_done_chunks_});
+  push(Op{OpKind::con, Eat::go_on, con_chunk_, con_len_, 0, &con_done_chunks_, 0});
   con_chunk_ = next_chunk(con_chunks_.get(), con_made_, con_done_chunks_);
   con_len_ = 0;
   con_cap_ = CHUNK;
@@ -1154,7 +1167,7 @@ void Crew::sequence(const Context& ctx) {
     }
   }
   con_flush();
-  push(Op{OpKind::end, e, nullptr, 0, 0, nullptr});
+  push(Op{OpKind::end, e, nullptr, 0, 0, nullptr, 0});
 }
 
 bool Crew::do_op(Context& ctx, const Op& op, Eat& e) {
@@ -1171,7 +1184,7 @@ bool Crew::do_op(Context& ctx, const Op& op, Eat& e) {
       }
       break;
     case OpKind::q8:
-      if (!failed) q8.write_block(op.p, op.n);
+      if (!failed) q8.write_block(op.p, op.n, op.inner);
       break;
     case OpKind::check:
       if (failed && !checked_) {
@@ -1241,7 +1254,9 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     if (chunk_len_ > 0) {
       std::memcpy(ctx.out_fp.reserve(chunk_len_), chunk_, chunk_len_);
       ctx.out_fp.commit(chunk_len_);
+      ctx.out_fp.inner_lines(chunk_inner_);
     }
+    chunk_inner_ = 0;
   }
   if (e == Eat::read_error) {
     // A read that a stop cut short ends the run as the stop does.

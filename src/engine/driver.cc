@@ -77,7 +77,7 @@ void report_interrupt(Context& ctx, CounterLine& counter, const Counts& n) {
   }
   // Into a pipe that nobody read, the stop dropped the records that could
   // not be handed over: the file holds the lines handed over before.
-  const int64_t held = ctx.out_fp.stopped() ? ctx.out_fp.lines_out() : n.write;
+  const int64_t held = ctx.out_fp.stopped() ? ctx.out_fp.records_out() : n.write;
   if (!quiet) locate(con, FAULT_ROW, 1);
   con.puts(msg::HDR_BARE);
   con.put_ints(msg::MSG_INTERRUPTED, held, 0);

@@ -40,6 +40,7 @@ void write_fields_translated(Context& ctx, const ConvDef& def, int wic) {
   }
   char* const start = ctx.out_fp.reserve(need);
   char* w = start;
+  std::size_t inner = 0;  // line feeds inside the record
   for (int k = 0; k < wic; ++k) {
     *w++ = '"';
     const char* p = fields[k].p;
@@ -52,7 +53,10 @@ void write_fields_translated(Context& ctx, const ConvDef& def, int wic) {
         w += n;
       } else {
         for (std::size_t i = 0; i < n; ++i) {
-          if (p[i] == '\n') *w++ = '\r';
+          if (p[i] == '\n') {
+            *w++ = '\r';
+            ++inner;
+          }
           *w++ = p[i];
         }
       }
@@ -63,6 +67,7 @@ void write_fields_translated(Context& ctx, const ConvDef& def, int wic) {
   w[-1] = '\r';
   *w++ = '\n';
   ctx.out_fp.commit(static_cast<std::size_t>(w - start));
+  ctx.out_fp.inner_lines(inner);
 }
 
 // Every item text of the record lies in the first ibp bytes of the buffer.

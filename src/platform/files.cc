@@ -143,7 +143,8 @@ int RecordReader::read_at_apart(int64_t off, char* dst, int n) {
 void TextWriter::start_over() {
   close();
   failed_ = stopped_ = from_start_ = false;
-  lines_out_ = out_ = whole_ = 0;
+  records_out_ = out_ = whole_ = 0;
+  inner_ = 0;
   len_ = 0;
   buf_ = own_;
   cap_ = sizeof own_;
@@ -153,6 +154,7 @@ void TextWriter::capture(char* area, std::size_t cap) {
   if (h_ != NO_FILE) close();
   fs_ = nullptr;
   failed_ = stopped_ = false;
+  inner_ = 0;
   buf_ = area;
   cap_ = cap;
   len_ = 0;
@@ -206,11 +208,13 @@ void TextWriter::put(const char* p, std::size_t n) {
 
 bool TextWriter::flush() {
   const std::size_t n = len_;
+  const std::size_t inner = inner_;
   len_ = 0;
-  return write_block(buf_, n);
+  inner_ = 0;
+  return write_block(buf_, n, inner);
 }
 
-bool TextWriter::write_block(const char* p, std::size_t n) {
+bool TextWriter::write_block(const char* p, std::size_t n, std::size_t inner) {
   if (n == 0 || failed_ || stopped_) return !failed_;
   if (fs_ == nullptr) {  // gathering in memory: these records are lost
     failed_ = true;
@@ -221,13 +225,23 @@ bool TextWriter::write_block(const char* p, std::size_t n) {
   std::size_t done = 0;
   const Wrote w = fs_->write_out(h_, p, n, done);
   if (done > n) done = n;
-  // Where the last line among the bytes that went out ends.
-  std::size_t last = done;
-  while (last > 0 && p[last - 1] != '\n') --last;
-  lines_out_ += std::count(p, p + last, '\n');
-  if (last > 0) whole_ = out_ + static_cast<int64_t>(last);
+  const int64_t start = out_;
   out_ += static_cast<int64_t>(done);
-  if (w == Wrote::all) return true;
+  if (w == Wrote::all) {
+    records_out_ += std::count(p, p + n, '\n') - static_cast<int64_t>(inner);
+    whole_ = out_;
+    return true;
+  }
+  // Part of the block went out: its records end where its last line ends,
+  // unless a record holds line feeds of its own; then where they end is not
+  // known, and the block is taken back whole.
+  std::size_t keep = 0;
+  if (inner == 0) {
+    keep = done;
+    while (keep > 0 && p[keep - 1] != '\n') --keep;
+    records_out_ += std::count(p, p + keep, '\n');
+  }
+  whole_ = start + static_cast<int64_t>(keep);
   (w == Wrote::stopped ? stopped_ : failed_) = true;
   cut_back();
   return !failed_;

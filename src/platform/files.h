@@ -128,7 +128,7 @@ class RecordReader {
 // A record is handed over whole (reserve() for it all, or put('\n')), so the
 // buffer goes out only between two records. A file on a disk that took only
 // part of a write (a full disk) is cut back to the end of its last whole
-// line, so it never ends inside a record.
+// record, so it never ends inside one.
 class TextWriter {
  public:
   TextWriter() = default;
@@ -182,13 +182,19 @@ class TextWriter {
   bool failed() const { return failed_; }
   // A requested stop ended a write that waited; what followed was dropped.
   bool stopped() const { return stopped_; }
-  // The line ends that reached the file so far (the Q8 lines that a stop,
-  // or a failed write and its cut-back, left in it).
-  int64_t lines_out() const { return lines_out_; }
+  // The records that reached the file so far (those that a stop, or a
+  // failed write and its cut-back, left in it).
+  int64_t records_out() const { return records_out_; }
+  // The record just handed over holds k line feeds of its own (a DAM item
+  // can hold one): so many line ends among the gathered bytes end no record.
+  void inner_lines(std::size_t k) { inner_ += k; }
+  // Those the gathered bytes hold so far.
+  std::size_t inner() const { return inner_; }
   bool flush();
   // Writes n bytes at p as a flush writes what it gathered (nothing is
-  // gathered meanwhile); false once a write failed.
-  bool write_block(const char* p, std::size_t n);
+  // gathered meanwhile), whole records that hold `inner` line feeds of their
+  // own; false once a write failed.
+  bool write_block(const char* p, std::size_t n, std::size_t inner = 0);
   // Flushes and closes; true when every byte was written and the close went well.
   bool close();
 
@@ -204,9 +210,10 @@ class TextWriter {
   bool failed_ = false;
   bool stopped_ = false;
   bool from_start_ = false;  // the file began empty: its size is known
-  int64_t lines_out_ = 0;
-  int64_t out_ = 0;    // the bytes that reached the file
-  int64_t whole_ = 0;  // ... up to the end of the last line among them
+  int64_t records_out_ = 0;
+  int64_t out_ = 0;        // the bytes that reached the file
+  int64_t whole_ = 0;      // ... up to the end of the last whole record among them
+  std::size_t inner_ = 0;  // line feeds inside the gathered records
   std::size_t len_ = 0;
   std::size_t asked_ = 0;
   char own_[BUFFER];

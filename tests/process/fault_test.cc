@@ -105,6 +105,20 @@ Fixture dam_fixture() {
   return f;
 }
 
+constexpr std::size_t DAM_LF_Q8_LINE = 21;  // "0000001\r\n0000001X"\r\n
+
+// The same records with a line feed inside each: its Q8 line holds a CR LF
+// that ends no record.
+Fixture dam_lf_fixture() {
+  Fixture f = dam_fixture();
+  for (int i = 0; i < DAM_RECORDS; ++i) {
+    char rec[32];
+    std::snprintf(rec, sizeof rec, "%07d\n%07dX", i, i);
+    f.text.replace(static_cast<std::size_t>(i) * DAM_LRL, DAM_LRL, rec, DAM_LRL);
+  }
+  return f;
+}
+
 // The first n lines of a Q8 file.
 std::string first_lines(const std::string& q8, std::size_t n) {
   std::size_t at = 0;
@@ -270,7 +284,7 @@ bool locked_by_other(const fs::path& path) {
 
 // ----------------------------------------------------------------- cases
 
-enum class Fix { lines, big_def, dam };
+enum class Fix { lines, big_def, dam, dam_lf };
 
 // What the fault does, beyond the strace options of a case.
 enum class Act {
@@ -306,6 +320,7 @@ enum class Q8 {
   prefix,     // a prefix of the clean run's that ends at a line end
   lines,      // exactly the clean run's first `lines` lines
   fits,       // exactly the clean run's lines that stand whole in `lines` bytes
+  records,    // a prefix of the clean run's made of whole records of `lines` bytes
   untouched,  // the content it had before the run
 };
 
@@ -456,6 +471,19 @@ const Fault FAULTS[] = {
      0,
      {},
      {"@shim", "LUMO_SHIM_DISK=out.q8:70001"}},
+    // Records that hold line feeds of their own: never one cut in two (the
+    // disk ends inside a record, after its inner line feed).
+    {"Q8DiskFillsUpInnerLineFeeds",
+     Fix::dam_lf,
+     Act::none,
+     {},
+     1,
+     Q8_WRITE,
+     Q8::records,
+     DAM_LF_Q8_LINE,
+     0,
+     {},
+     {"@shim", "LUMO_SHIM_DISK=out.q8:86532"}},
     {"Q8SmallTmpfs", Fix::lines, Act::small_disk, {}, 1, Q8_WRITE_SMALL_DISK, Q8::fits, 65536},
     // A write that fails while a stop comes is told as a failed write.
     {"Q8WriteFailsAsTheRunStops",
@@ -573,7 +601,8 @@ TEST_P(Faults, StatusMessageAndQ8TellTheTruth) {
 void Faults::run_fault(const Fault& fault, const std::string& threads) {
   const Fixture f = fault.fix == Fix::lines     ? lines_fixture()
                     : fault.fix == Fix::big_def ? big_def_fixture()
-                                                : dam_fixture();
+                    : fault.fix == Fix::dam     ? dam_fixture()
+                                                : dam_lf_fixture();
   const std::string clean = clean_q8(f);
   ASSERT_FALSE(clean.empty());
   lay_out(dir_, f);
@@ -744,6 +773,11 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
                                << " bytes, clean " << clean.size();
       break;
     case Q8::untouched: EXPECT_EQ(q8, old_q8); break;
+    case Q8::records:
+      EXPECT_TRUE(clean.compare(0, q8.size(), q8) == 0 && q8.size() < clean.size() && !q8.empty() &&
+                  q8.size() % fault.lines == 0)
+          << "the Q8 file is no prefix of the clean run's whole records: " << q8.size() << " bytes";
+      break;
     case Q8::fits:
       EXPECT_TRUE(q8 == whole_lines_within(clean, fault.lines))
           << "the Q8 file is not the clean run's lines within " << fault.lines
