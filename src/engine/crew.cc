@@ -1303,12 +1303,14 @@ CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block) {
 }
 
 int crew_size() {
-  // One usable CPU: a helper would only take turns with the main thread.
-  if (usable_cpus() <= 1) return 0;
+  // Asked for: so many, wherever the run is (tests make helpers run on any
+  // machine so).
   if (const char* s = std::getenv("LUMO_THREADS")) {
     const int n = std::atoi(s);
     return n < 0 ? 0 : n > MOST_HELPERS ? MOST_HELPERS : n;
   }
+  // One usable CPU: a helper would only take turns with the main thread.
+  if (usable_cpus() <= 1) return 0;
   return helper_threads_wanted();
 }
 

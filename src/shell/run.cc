@@ -65,6 +65,26 @@ Status open_and_convert(Context& ctx) {
       return Status::failed;
     }
   }
+  // The bad file before the Q8 file: a bad file that cannot be made leaves
+  // the Q8 file of an earlier run as it was.
+  std::unique_ptr<BadFile> bad;
+  if (run.bad_path != nullptr) {
+    // Its hold is made here, before the conversion; without the memory
+    // the file cannot be kept.
+    try {
+      bad.reset(new BadFile);
+    } catch (const std::bad_alloc&) {
+    }
+    if (bad == nullptr || bad->open(ctx.fs, run.bad_path) != ExclusiveOpen::ok) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_CANNOT_CREATE, Name{run.bad_path});
+      return Status::failed;
+    }
+    // Two names of a bad file that was only just made.
+    if (ctx.fs.identity(run.bad_path).same(ctx.fs.identity(run.out_path))) {
+      report(ctx, msg::HDR_BARE, msg::MSG_BAD_SAME_AS_FILE, Name{run.bad_path});
+      return Status::failed;
+    }
+  }
   // Held under a lock from here to the end of the run; another run on the
   // same file is refused before anything is emptied.
   switch (ctx.out_fp.open_exclusive(ctx.fs, run.out_path)) {
@@ -76,24 +96,6 @@ Status open_and_convert(Context& ctx) {
     case ExclusiveOpen::cannot_empty:
       report(ctx, msg::HDR_BARE, msg::MSG_Q8_NOT_FOUND, Name{run.out_path});
       return Status::failed;
-  }
-  std::unique_ptr<BadFile> bad;
-  if (run.bad_path != nullptr) {
-    // Two names of a Q8 file that was only just made.
-    if (ctx.fs.identity(run.bad_path).same(ctx.fs.identity(run.out_path))) {
-      report(ctx, msg::HDR_BARE, msg::MSG_BAD_SAME_AS_FILE, Name{run.bad_path});
-      return Status::failed;
-    }
-    // Its hold is made here, before the conversion; without the memory
-    // the file cannot be kept.
-    try {
-      bad.reset(new BadFile);
-    } catch (const std::bad_alloc&) {
-    }
-    if (bad == nullptr || bad->open(ctx.fs, run.bad_path) != ExclusiveOpen::ok) {
-      report(ctx, msg::HDR_BARE, msg::MSG_BAD_CANNOT_CREATE, Name{run.bad_path});
-      return Status::failed;
-    }
   }
   const KeptIn kept_in(ctx, bad.get());
   if (!run.quiet) ctx.con.cursor_hidden(true);

@@ -159,8 +159,10 @@ class WindowsFileSystem final : public FileSystem {
 
   Wrote write_out(FileHandle h, const char* p, std::size_t n, std::size_t& done) override {
     if (windows::write_all(handle_of(h), p, n, done)) return Wrote::all;
-    // A write that a stop request cut short (see signals.cc) is no failure.
-    return stop_requested ? Wrote::stopped : Wrote::failed;
+    // A write that a stop request cut short (see signals.cc) is no failure;
+    // any other, a full disk among them, is one, stop or not.
+    return stop_requested && GetLastError() == ERROR_OPERATION_ABORTED ? Wrote::stopped
+                                                                       : Wrote::failed;
   }
 
   bool truncate(FileHandle h, int64_t size) override {
