@@ -1,12 +1,41 @@
-// Helper threads that convert parts of the text file side by side. The main
-// thread reads the file as the conversion loop would, in blocks, and cuts it
-// into parts that each begin a record; each helper converts its parts with a
-// context of its own into memory: the Q8 lines, the console bytes, and a mark
-// for every unit. A sequencer thread takes it all back in the file's order,
-// unit by unit, with the counts and the counter line, and gathers the Q8
-// lines and the console bytes into the blocks their writers would write;
-// the main thread makes every write: so every byte, every flush of the Q8
-// file and every fault comes where it would without helpers.
+// The crew: helper threads that convert parts of the text file side by side
+// while the main thread reads the file and writes the parts in order.
+//
+// A part is units of the text file that begin where a conversion may begin
+// (a line start; of multi-line records, a unit that begins a record). Each
+// part lies in a slot, which also holds, in room of a fixed size, what a
+// helper made of it: the Q8 lines, the console bytes without the counter
+// lines, and a mark for every step (see crew_part.h). The main thread
+// writes each slot's bytes in order, placing the counter lines itself, so
+// every byte, every flush and every fault comes where the conversion loop
+// would make it. A part that would outgrow its slot stops before a unit
+// where a part may begin (the rest is handed out again as a part of its
+// own) or, where none comes in time, is given up and converted by the main
+// thread, straight to the console and the Q8 file.
+//
+// | thread | file | owns | waits for |
+// |---|---|---|---|
+// | main: reading | crew_reader.cc | the text file, each free slot's part | nobody (a read) |
+// | main: writing | crew_writer.cc | the console, the Q8 file, the counts; each slot handed back |
+// the done queue, for the next slot in order | | helper (1-16) | crew_helper.cc | the slot it took,
+// its own converter | the work queue, for a slot |
+//
+// The two queues (crew_queue.h) are the only hand-off: a slot is in one of
+// them, or held by the one thread that took it out.
+//
+// - A stop (SIGINT, SIGTERM, SIGHUP) goes to the main thread alone. Its
+//   waits heed it: the run ends between two units, as the conversion loop
+//   ends it; when a unit is under way (a part ended with its counter line),
+//   the main thread converts the next part itself, up to the unit's end.
+//   Helpers do not heed it; they end when the work queue is closed.
+// - A read fault is met by the main thread as it reads: the part ends
+//   there, and the fault is told when the writing comes to it.
+// - A write fault (the Q8 file) is met by the main thread, which makes every
+//   write, at the end of the unit whose record went out; it is told there.
+// - A full disk is a write fault; the Q8 writer cuts the file back to its
+//   last whole record.
+// - A fault of the conversion (an item buffer full) is made by a helper
+//   into its slot's bytes, and ends the run when it is written.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +58,9 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 // file keeps the rejected records.
 bool crew_fits(const Context& ctx);
 
-// The most helpers a crew takes: each holds its pages and blocks (a few
-// hundred KiB in use), and with this many a run stays under 8 MiB resident.
+// The most helpers a crew takes: each has its converter and two slots (a
+// few hundred KiB in use), and with this many a run stays under 8 MiB
+// resident.
 inline constexpr int MOST_HELPERS = 8;
 
 // Makes a crew of `helpers` threads (at most MOST_HELPERS) for the

@@ -27,6 +27,8 @@ class TextReader {
   bool is_open() const { return h_ != NO_FILE; }
   FileId id() const { return id_; }
   FileHandle handle() const { return h_; }
+  // The bytes read from the file and not yet delivered.
+  std::size_t buffered() const { return end_ - pos_; }
   // True when the next line needs a read from the file that would wait for
   // its data (a pipe or a terminal whose writer has not written it yet).
   bool would_wait() const;

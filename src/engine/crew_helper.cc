@@ -1,0 +1,114 @@
+// A helper thread: parts converted into slots.
+#include "engine/crew_helper.h"
+
+#include <system_error>
+
+#include "platform/threads.h"
+
+namespace lumo {
+
+namespace {
+
+// Where a helper's steps go: marks in its slot, beside the console bytes
+// and the Q8 lines its converter wrote there.
+class SlotOutput {
+ public:
+  SlotOutput(Converter& cv, Console& con, Slot& s) : cv_(cv), con_(con), s_(s) {}
+  bool unit_begins() { return true; }
+  bool final_begins() { return true; }
+  bool roomy() const {
+    return static_cast<std::size_t>(s_.marks) <= Slot::MARKS_SOFT &&
+           cv_.ctx.out_fp.size() <= Slot::Q8_SOFT && console_bytes() <= Slot::CON_SOFT;
+  }
+  bool step(uint8_t flags, const Counts& before, const Counts& after, std::size_t q8_before) {
+    const TextWriter& q8 = cv_.ctx.out_fp;
+    // A step that ran past the slot's room is not marked: the slot is
+    // given up, so no mark ever points past what it holds.
+    if (q8.failed() || console_bytes() > Slot::CON_CAP || s_.con_over) {
+      s_.made = Made::over;
+      return false;
+    }
+    Mark& m = s_.mark[static_cast<std::size_t>(s_.marks++)];
+    m.con_end = static_cast<uint32_t>(console_bytes());
+    m.q8_end = static_cast<uint32_t>(q8.size());
+    m.need = q8.size() != q8_before ? static_cast<uint32_t>(q8.asked()) : 0;
+    m.flags = flags;
+    m.written = static_cast<uint8_t>(after.write - before.write);
+    m.errors = static_cast<uint8_t>(after.error - before.error);
+    // Room for the next unit's mark and the part's last one, and for any
+    // record; else the slot is given up.
+    if (static_cast<std::size_t>(s_.marks) + 2 >= Slot::MARKS || q8.size() > Slot::Q8_HARD) {
+      s_.made = Made::over;
+      return false;
+    }
+    return true;
+  }
+  void stop_at(std::size_t offset) {
+    s_.made = Made::short_of_room;
+    s_.taken = offset;
+  }
+  void finish() {}
+
+ private:
+  std::size_t console_bytes() const { return s_.con_len + con_.pending(); }
+  Converter& cv_;
+  Console& con_;
+  Slot& s_;
+};
+
+}  // namespace
+
+Helper::Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>& work,
+               CrewQueue<int>& done)
+    : con_(sink_), cv_(con_, main), slots_(slots), work_(work), done_(done) {}
+
+bool Helper::start() {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void Helper::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Helper::run() {
+  keep_signals_off_this_thread();
+  for (;;) {
+    // A helper does not heed a stop: the main thread may still wait for
+    // the part it holds, and ends the run itself. It ends when the work
+    // queue is closed.
+    int i = 0;
+    const Wait w = work_.pop(i, nullptr, CrewClock::now() + std::chrono::seconds(1));
+    if (w == Wait::closed) return;
+    if (w != Wait::got) continue;
+    convert(*slots_[i]);
+    if (!done_.push(i)) return;
+  }
+}
+
+void Helper::convert(Slot& s) {
+  s.made = Made::whole;
+  s.taken = 0;
+  s.marks = 0;
+  s.con_len = 0;
+  s.con_over = false;
+  sink_.slot = &s;
+  Context& ctx = cv_.ctx;
+  ctx.out_fp.capture(s.q8.get(), Slot::Q8_CAP);
+  SlotOutput out(cv_, con_, s);
+  // A record of one line shows the rows of items it cut itself. Of
+  // multi-line records, the rows of a part after the first are taken as
+  // cut before it: the main thread checks that they were.
+  const uint32_t rows = s.part.first || !ctx.def.sw.multi ? 0 : ALL_ROWS;
+  convert_part(cv_, s.part, rows, ctx.fs, NO_FILE, out);
+  con_.flush();
+  if (s.con_over) s.made = Made::over;
+  s.cut_rows = cut_rows(cv_);
+  sink_.slot = nullptr;
+}
+
+}  // namespace lumo

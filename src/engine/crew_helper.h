@@ -1,0 +1,38 @@
+// A helper thread of the crew: takes slots from the work queue, converts
+// their parts into them and hands them back on the done queue.
+#pragma once
+
+#include <memory>
+#include <thread>
+
+#include "engine/crew_part.h"
+#include "engine/crew_queue.h"
+
+namespace lumo {
+
+class Helper {
+ public:
+  Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>& work,
+         CrewQueue<int>& done);
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  // Starts the thread; false when the system has none to give.
+  bool start();
+  // Waits for the thread, once the work queue is closed.
+  void join();
+  Converter& converter() { return cv_; }
+
+ private:
+  void run();
+  void convert(Slot& s);
+
+  SlotConsole sink_;
+  Console con_;
+  Converter cv_;
+  std::unique_ptr<Slot>* slots_;
+  CrewQueue<int>& work_;
+  CrewQueue<int>& done_;
+  std::thread thread_;
+};
+
+}  // namespace lumo

@@ -1,0 +1,89 @@
+// The one hand-off between the crew's threads: a bounded queue of small
+// values (the numbers of slots), made before the conversion. A wait ends
+// when a value comes, when the queue is closed, at a deadline, or, for a
+// waiter that heeds it, when a stop is requested (a signal handler cannot
+// wake a waiter, so a waiter looks at the request every few milliseconds).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+namespace lumo {
+
+using CrewClock = std::chrono::steady_clock;
+
+enum class Wait { got, closed, stopped, timed_out };
+
+template <class T>
+class CrewQueue {
+ public:
+  explicit CrewQueue(std::size_t cap) : cap_(cap), ring_(new T[cap]) {}
+  CrewQueue(const CrewQueue&) = delete;
+  CrewQueue& operator=(const CrewQueue&) = delete;
+
+  // Adds v; false when the queue is closed. The crew never has more values
+  // out than a queue holds, so a push never waits.
+  bool push(T v) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_ || count_ == cap_) return false;
+      ring_[(head_ + count_) % cap_] = v;
+      ++count_;
+      ready_.store(count_, std::memory_order_release);
+    }
+    cv_.notify_one();
+    return true;
+  }
+
+  // Takes the oldest value into v. stop: the stop request to heed, or
+  // nullptr for a waiter that must not give up on it.
+  Wait pop(T& v, const std::atomic<int>* stop, CrewClock::time_point deadline) {
+    // A value mostly comes within microseconds: look a while before sleeping.
+    for (int look = 0; look < 4000 && ready_.load(std::memory_order_acquire) == 0; ++look)
+      if (closed_flag_.load(std::memory_order_acquire)) break;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (count_ > 0) {
+        v = ring_[head_];
+        head_ = (head_ + 1) % cap_;
+        --count_;
+        ready_.store(count_, std::memory_order_release);
+        return Wait::got;
+      }
+      if (closed_) return Wait::closed;
+      if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) return Wait::stopped;
+      const auto now = CrewClock::now();
+      if (now >= deadline) return Wait::timed_out;
+      const auto slice = std::chrono::milliseconds(5);
+      cv_.wait_for(lock, deadline - now < slice ? deadline - now : slice);
+    }
+  }
+
+  // No more values: every waiter, now and later, gets closed.
+  void close() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+      closed_flag_.store(true, std::memory_order_release);
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  const std::size_t cap_;
+  std::unique_ptr<T[]> ring_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+  bool closed_ = false;
+  // For the look before sleeping, without the lock.
+  std::atomic<std::size_t> ready_{0};
+  std::atomic<bool> closed_flag_{false};
+};
+
+}  // namespace lumo

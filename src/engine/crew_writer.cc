@@ -1,0 +1,154 @@
+// The crew's writing stage: parts written in order, in the main thread.
+#include "engine/crew_writer.h"
+
+#include "floor/report.h"
+
+namespace lumo {
+
+// Where the steps of a part converted here go: at once to the console (the
+// converter's is the run's) and, by way of a small area, to the Q8 file.
+class PartWriter::Direct {
+ public:
+  explicit Direct(PartWriter& w) : w_(w), q8_(w.here_.ctx.out_fp) {
+    q8_.capture(w.q8_, sizeof w.q8_);
+  }
+  bool unit_begins() {
+    if (stop_requested) return end(Outcome::interrupted);
+    w_.show_counter();
+    return true;
+  }
+  bool final_begins() {
+    if (stop_requested) return end(Outcome::interrupted);
+    w_.final_seen_ = true;
+    return true;
+  }
+  bool roomy() const { return true; }
+  void stop_at(std::size_t) {}
+  bool step(uint8_t flags, const Counts& before, const Counts& after, std::size_t) {
+    if ((flags & STOPPED) != 0) return end(Outcome::interrupted);
+    if ((flags & READ_ERROR) != 0) return end(w_.read_error());
+    if (q8_.size() > 0) {
+      w_.record(w_.q8_, q8_.size(), q8_.asked());
+      q8_.capture(w_.q8_, sizeof w_.q8_);
+    }
+    return end(w_.step_ends(flags, static_cast<int>(after.write - before.write),
+                            static_cast<int>(after.error - before.error)));
+  }
+  void finish() {}
+  Outcome outcome = Outcome::go_on;
+
+ private:
+  bool end(Outcome e) {
+    outcome = e;
+    return e == Outcome::go_on;
+  }
+  PartWriter& w_;
+  TextWriter& q8_;
+};
+
+PartWriter::PartWriter(Context& ctx, CounterLine& counter, Counts& n, Converter& here,
+                       FileSystem& fs, FileHandle txt_h)
+    : ctx_(ctx), counter_(counter), n_(n), here_(here), fs_(fs), txt_h_(txt_h) {
+  const int rows = ctx.def.item_count < MONITOR_ROWS ? ctx.def.item_count : MONITOR_ROWS;
+  rows_ = rows > 0 ? (1u << rows) - 1 : 0;
+}
+
+void PartWriter::show_counter() {
+  ++n_.read;
+  if (ctx_.run.quiet) return;  // a quiet run shows no counts
+  ctx_.con.region_begin(REGION_COUNTER);
+  counter_.show(ctx_.con, n_.read, n_.write, n_.error);
+  ctx_.con.region_end();
+}
+
+void PartWriter::record(const char* p, std::size_t len, std::size_t need) {
+  std::memcpy(ctx_.out_fp.reserve(need), p, len);
+  ctx_.out_fp.commit(len);
+}
+
+Outcome PartWriter::read_error() {
+  // A read that a stop cut short ends the run as the stop does.
+  if (stop_requested) return Outcome::interrupted;
+  (void)unreadable(ctx_);  // always failed
+  return Outcome::failed;
+}
+
+Outcome PartWriter::step_ends(uint8_t flags, int written, int errors) {
+  n_.write += written;
+  n_.error += errors;
+  if ((flags & FATAL) != 0) return Outcome::failed;
+  // A unit that began at the end of a part (its counter line, and the
+  // record before it written) ends with the next part's first step.
+  if ((flags & END) != 0)
+    mid_unit_ = false;
+  else if ((flags & COUNTER) != 0)
+    mid_unit_ = true;
+  if ((flags & END) != 0 && ctx_.out_fp.failed()) {
+    fatal_write(ctx_);
+    return Outcome::failed;
+  }
+  return Outcome::go_on;
+}
+
+bool PartWriter::usable(const Slot& s) const {
+  if (s.made == Made::over) return false;
+  // With the screen on, the helper took every monitor row of multi-line
+  // records as cut before its part.
+  return !ctx_.run.show_screen || !ctx_.def.sw.multi || s.part.first ||
+         (cut_rows_ & rows_) == rows_;
+}
+
+Outcome PartWriter::write(const Slot& s) {
+  const char* const con = s.con.get();
+  std::size_t out = 0;      // the slot's console bytes written
+  std::size_t q8_at = 0;    // the slot's Q8 bytes written
+  std::size_t step_at = 0;  // where the step begins in the console bytes
+  auto emit_to = [&](std::size_t at) {
+    if (at <= out) return;
+    ctx_.con.write_bulk(con + out, at - out);
+    out = at;
+  };
+  for (int i = 0; i < s.marks; ++i) {
+    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    if ((m.flags & (COUNTER | FINAL | STOPPED)) != 0 && stop_requested) {
+      // A stop before the unit, or before the end of the text was read: the
+      // last record is not written then, and nothing of it is shown.
+      emit_to((m.flags & STOPPED) != 0 ? m.con_end : step_at);
+      return Outcome::interrupted;
+    }
+    if ((m.flags & STOPPED) != 0) {
+      emit_to(m.con_end);
+      return Outcome::interrupted;
+    }
+    if ((m.flags & READ_ERROR) != 0) {
+      emit_to(m.con_end);
+      return read_error();
+    }
+    if ((m.flags & FINAL) != 0) final_seen_ = true;
+    if ((m.flags & COUNTER) != 0) {
+      emit_to(step_at);
+      show_counter();
+    }
+    if (m.q8_end > q8_at) {
+      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need);
+      q8_at = m.q8_end;
+    }
+    emit_to(m.con_end);
+    const Outcome e = step_ends(m.flags, m.written, m.errors);
+    if (e != Outcome::go_on) return e;
+    step_at = m.con_end;
+  }
+  emit_to(s.con_len);
+  if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
+  return Outcome::go_on;
+}
+
+Outcome PartWriter::convert_here(const Part& part) {
+  Direct out(*this);
+  // The rows cut before the part are known here.
+  convert_part(here_, part, part.first ? 0 : cut_rows_, fs_, txt_h_, out);
+  if (out.outcome == Outcome::go_on) cut_rows_ |= cut_rows(here_);
+  return out.outcome;
+}
+
+}  // namespace lumo

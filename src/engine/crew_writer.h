@@ -1,0 +1,59 @@
+// The crew's writing stage, in the main thread: the parts in the file's
+// order, each written from what a helper made of it, or converted here,
+// straight to the console and the Q8 file. It counts, shows each unit's
+// counter line, and tells a fault where the conversion loop tells it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/counter_line.h"
+#include "engine/crew_part.h"
+
+namespace lumo {
+
+enum class Outcome : uint8_t { go_on, ok, failed, interrupted };
+
+class PartWriter {
+ public:
+  // here: the main thread's own converter, whose console is ctx's.
+  PartWriter(Context& ctx, CounterLine& counter, Counts& n, Converter& here, FileSystem& fs,
+             FileHandle txt_h);
+  // Writes what a helper made of slot s, all of it (whole) or up to where
+  // it stopped (short_of_room). go_on while the run goes on.
+  Outcome write(const Slot& s);
+  // Converts part here, as a helper would, every step written at once.
+  Outcome convert_here(const Part& part);
+  // Whether what a helper made of a part can be written: the monitor rows
+  // it took as cut before the part were.
+  bool usable(const Slot& s) const;
+  // A unit is under way: its counter line was shown, its end was not
+  // written yet (a part that began it ended).
+  bool mid_unit() const { return mid_unit_; }
+  // After the last part was written: the run's outcome.
+  Outcome at_end() const {
+    return !final_seen_ && stop_requested ? Outcome::interrupted : Outcome::ok;
+  }
+
+ private:
+  class Direct;
+  // The steps both ways share.
+  void show_counter();
+  void record(const char* p, std::size_t len, std::size_t need);
+  Outcome read_error();
+  // After a step's console bytes: whether the run goes on.
+  Outcome step_ends(uint8_t flags, int written, int errors);
+
+  Context& ctx_;
+  CounterLine& counter_;
+  Counts& n_;
+  Converter& here_;
+  FileSystem& fs_;
+  FileHandle txt_h_;
+  uint32_t rows_ = 0;      // the monitor rows the definition has
+  uint32_t cut_rows_ = 0;  // the monitor rows whose item was ever cut, as far as written
+  bool final_seen_ = false;
+  bool mid_unit_ = false;
+  char q8_[Slot::Q8_CAP];  // the Q8 lines of a step converted here
+};
+
+}  // namespace lumo
