@@ -15,9 +15,11 @@ namespace lumo {
 
 namespace {
 
-constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part
+constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int SLOTS_EACH = 2;                 // slots for each helper
+// The main thread's look for a slot before it sleeps: all wait for it.
+constexpr std::chrono::microseconds LOOK(500);
 
 }  // namespace
 
@@ -90,7 +92,7 @@ Outcome Crew::await(int64_t k) {
   const int want = index(k);
   while (!back_[static_cast<std::size_t>(want)]) {
     int i = 0;
-    const Wait w = done_.pop(i, &stop_requested, CrewClock::now() + std::chrono::seconds(1));
+    const Wait w = done_.pop(i, &stop_requested, CrewClock::now() + std::chrono::seconds(1), LOOK);
     if (w == Wait::got) {
       back_[static_cast<std::size_t>(i)] = true;
     } else if (w == Wait::stopped) {
@@ -133,10 +135,13 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     e = await(written);
     if (e != Outcome::go_on) break;
     if (!writer_->usable(s)) {
+      if (s.made == Made::over) reader_.shrink();
       e = writer_->convert_here(s.part);
     } else {
       e = writer_->write(s);
+      if (s.roomy()) reader_.grow();
       if (e == Outcome::go_on && s.made == Made::short_of_room) {
+        reader_.shrink();
         // The rest of the part begins where a part may begin: it goes out
         // again as a part of its own, and is written next.
         Part& part = s.part;

@@ -9,6 +9,8 @@ namespace lumo {
 
 namespace {
 
+constexpr std::chrono::microseconds LOOK(50);  // a helper's look for work before it sleeps
+
 // Where a helper's steps go: marks in its slot, beside the console bytes
 // and the Q8 lines its converter wrote there.
 class SlotOutput {
@@ -82,7 +84,7 @@ void Helper::run() {
     // the part it holds, and ends the run itself. It ends when the work
     // queue is closed.
     int i = 0;
-    const Wait w = work_.pop(i, nullptr, CrewClock::now() + std::chrono::seconds(1));
+    const Wait w = work_.pop(i, nullptr, CrewClock::now() + std::chrono::seconds(1), LOOK);
     if (w == Wait::closed) return;
     if (w != Wait::got) continue;
     convert(*slots_[i]);
@@ -106,6 +108,7 @@ void Helper::convert(Slot& s) {
   const uint32_t rows = s.part.first || !ctx.def.sw.multi ? 0 : ALL_ROWS;
   convert_part(cv_, s.part, rows, ctx.fs, NO_FILE, out);
   con_.flush();
+  s.q8_len = ctx.out_fp.size();
   if (s.con_over) s.made = Made::over;
   s.cut_rows = cut_rows(cv_);
   sink_.slot = nullptr;

@@ -81,13 +81,13 @@ enum class Made : uint8_t {
 // run past them is never cut, the part stops before it (short_of_room) or
 // the slot is given up (over).
 struct Slot {
-  static constexpr std::size_t MARKS = 4096;
-  static constexpr std::size_t MARKS_SOFT = 1024;  // past these, stop where a part may begin
-  static constexpr std::size_t Q8_CAP = 160 << 10;
-  static constexpr std::size_t Q8_SOFT = 48 << 10;
+  static constexpr std::size_t MARKS = 8192;
+  static constexpr std::size_t MARKS_SOFT = 4096;  // past these, stop where a part may begin
+  static constexpr std::size_t Q8_CAP = 192 << 10;
+  static constexpr std::size_t Q8_SOFT = 96 << 10;
   static constexpr std::size_t Q8_HARD = Q8_CAP - (64 << 10);  // room for any record
-  static constexpr std::size_t CON_CAP = 160 << 10;
-  static constexpr std::size_t CON_SOFT = 48 << 10;
+  static constexpr std::size_t CON_CAP = 192 << 10;
+  static constexpr std::size_t CON_SOFT = 96 << 10;
 
   explicit Slot(std::size_t input)
       : in(new char[input]), mark(new Mark[MARKS]), q8(new char[Q8_CAP]), con(new char[CON_CAP]) {}
@@ -95,10 +95,16 @@ struct Slot {
   // The main thread's, while the slot is its own.
   std::unique_ptr<char[]> in;  // the bytes the part lies in
   Part part;
+  // Whether the slot's room was mostly left unused (the parts may grow).
+  bool roomy() const {
+    return made == Made::whole && con_len < CON_SOFT / 2 && q8_len < Q8_SOFT / 2 &&
+           static_cast<std::size_t>(marks) < MARKS_SOFT / 2;
+  }
   // The helper's, while it converts.
   Made made = Made::whole;
   std::size_t taken = 0;  // short_of_room: the bytes of the part converted
   int marks = 0;
+  std::size_t q8_len = 0;
   std::size_t con_len = 0;
   bool con_over = false;  // a console write did not fit
   uint32_t cut_rows = 0;  // the monitor rows whose item was ever cut, where it stopped

@@ -40,11 +40,20 @@ class CrewQueue {
   }
 
   // Takes the oldest value into v. stop: the stop request to heed, or
-  // nullptr for a waiter that must not give up on it.
-  Wait pop(T& v, const std::atomic<int>* stop, CrewClock::time_point deadline) {
-    // A value mostly comes within microseconds: look a while before sleeping.
-    for (int look = 0; look < 4000 && ready_.load(std::memory_order_acquire) == 0; ++look)
+  // nullptr for a waiter that must not give up on it. A value mostly comes
+  // within microseconds, and waking a sleeper costs the one who wakes it
+  // more than looking costs the waiter: it looks for `look` before it
+  // sleeps.
+  Wait pop(T& v, const std::atomic<int>* stop, CrewClock::time_point deadline,
+           std::chrono::microseconds look) {
+    const auto until = CrewClock::now() + look;
+    for (int i = 1; ready_.load(std::memory_order_acquire) == 0; ++i) {
       if (closed_flag_.load(std::memory_order_acquire)) break;
+      if (i % 64 == 0 && CrewClock::now() >= until) break;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (count_ > 0) {

@@ -13,18 +13,24 @@ namespace lumo {
 
 class PartReader {
  public:
-  // bytes: the text a part takes; block: the bytes read at a time.
+  // bytes: the text a part takes at first; block: the bytes read at a time.
   PartReader(const Context& ctx, std::size_t bytes, std::size_t block);
   // The room a part's bytes need in a slot.
   std::size_t input_room() const { return CARRY_MAX + window(); }
   // Puts the next part into slot s, reading a block of the file first
   // when the one before is all handed out.
   void next(Context& ctx, Slot& s);
+  // The parts that follow: larger, when the slots' room was left mostly
+  // unused, or smaller, when a part outgrew it.
+  void grow() { part_bytes_ = part_bytes_ < MOST / 2 ? part_bytes_ * 2 : MOST; }
+  void shrink() { part_bytes_ = part_bytes_ > LEAST * 2 ? part_bytes_ / 2 : LEAST; }
   // Whether the last part was handed out.
   bool done() const { return read_all_ && !in_block_; }
 
  private:
-  static constexpr std::size_t CARRY_MAX = 1 << 16;  // bytes a part hands on to the next
+  static constexpr std::size_t CARRY_MAX = 1 << 16;  // bytes a block hands on to the next
+  static constexpr std::size_t LEAST = 1 << 10;      // the text of a part, at least
+  static constexpr std::size_t MOST = 1 << 16;       // ... and at most
   // A block as read: lines up to a line feed, or whole records.
   struct Block {
     std::size_t len = 0;  // bytes of lines; of records, records * lrl
