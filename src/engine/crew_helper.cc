@@ -62,7 +62,12 @@ class SlotOutput {
 
 Helper::Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>& work,
                CrewQueue<int>& done)
-    : con_(sink_), cv_(con_, main), slots_(slots), work_(work), done_(done) {}
+    : con_(sink_),
+      cv_(con_, main),
+      slots_(slots),
+      work_(work),
+      done_(done),
+      keeps_(main.helper_keeps_part) {}
 
 bool Helper::start() {
   try {
@@ -87,6 +92,10 @@ void Helper::run() {
     const Wait w = work_.pop(i, nullptr, CrewClock::now() + std::chrono::seconds(1), LOOK);
     if (w == Wait::closed) return;
     if (w != Wait::got) continue;
+    if (slots_[i]->part.number == keeps_) {
+      stop_requested = 1;
+      continue;
+    }
     convert(*slots_[i]);
     if (!done_.push(i)) return;
   }

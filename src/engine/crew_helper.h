@@ -32,6 +32,7 @@ class Helper {
   std::unique_ptr<Slot>* slots_;
   CrewQueue<int>& work_;
   CrewQueue<int>& done_;
+  int64_t keeps_;  // tests: the part never handed back
   std::thread thread_;
 };
 

@@ -35,6 +35,7 @@ enum class End : uint8_t {
 // whole records; of multi-line records, from a unit that begins a record
 // (but for the first part of the file).
 struct Part {
+  int64_t number = 0;  // the parts before it
   const char* data = nullptr;
   std::size_t len = 0;
   int64_t first_record = 0;  // DAM: the record at data

@@ -49,8 +49,8 @@ void PartReader::next(Context& ctx, Slot& s) {
   if (!in_block_) read_block(ctx);
   Part& part = s.part;
   part = Part{};
-  part.first = first_;
-  first_ = false;
+  part.number = parts_++;
+  part.first = part.number == 0;
   const std::size_t from = b_.cut;
   const std::size_t to = part_end(ctx, from);
   std::memcpy(s.in.get(), data_.get() + from, to - from);

@@ -70,7 +70,7 @@ class PartReader {
   int64_t next_record_ = 0;
   bool read_all_ = false;
   bool begun_ = false;  // the first record of the file began in a part before
-  bool first_ = true;
+  int64_t parts_ = 0;   // handed out
 };
 
 }  // namespace lumo

@@ -97,6 +97,9 @@ struct Context : LineState {
   std::size_t helper_block = 1 << 16;
   // The open bad file of -e= while converting, or none.
   BadFile* bad = nullptr;
+  // Tests: the helpers never hand back the part of this number, and ask
+  // for a stop as they keep it (as a user would, whose run seems to hang).
+  int64_t helper_keeps_part = -1;
 
  private:
   // Written only through DefinitionAccess (definition/load_def.h): by the

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "capture_console.h"
+#include "platform/signals.h"
 #include "random_conversion.h"
 #include "shell/run.h"
 
@@ -29,6 +30,7 @@ struct Trial {
   std::size_t room = SIZE_MAX;  // the bytes the disk takes
   int64_t fail_at = -1;         // reads of the text file stop here
   bool fail_as_end = false;     // ... as at its end, else with an error
+  int64_t kept_part = -1;       // the helpers never hand back this part
 };
 
 struct Outcome {
@@ -48,6 +50,7 @@ Outcome convert_in_memory(const Trial& s, int helpers, std::size_t block) {
   run.fs.room = s.room;
   run.ctx->helpers = helpers;
   run.ctx->helper_block = block;
+  run.ctx->helper_keeps_part = s.kept_part;
   char prog[] = "lumo", name[] = "data", screen_off[] = "-n", quiet[] = "-q";
   char* argv[] = {prog, name, s.quiet ? quiet : screen_off, nullptr};
   Outcome o;
@@ -395,6 +398,33 @@ TEST(Crew, AFailedWriteInAUnitWithAFaultTellsThatFaultAlone) {
     const Outcome alone = convert_in_memory(s, 0, 1 << 16);
     for (const std::size_t block : {std::size_t{64}, std::size_t{100}, std::size_t{4096}})
       same_with_helpers(s, alone, 2, block, "lead " + std::to_string(lead));
+  }
+}
+
+// A part that a helper never hands back, with a stop requested as it is
+// kept: the run still ends, as an interrupted one, with a Q8 file of whole
+// records from the start, whether the stop finds the main thread between
+// two units or within one (multi-line records, a part ended with the
+// counter line of the next part's first unit).
+TEST(Crew, AStopEndsTheRunThoughAPartNeverComesBack) {
+  Trial single;
+  single.def = "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n";
+  for (int i = 0; i < 20000; ++i) single.text += "abc" + std::to_string(i % 10) + "\n";
+  Trial multi;
+  multi.def = "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 2\nRC: 1,D\nb: 1, 2\nENDREC\n";
+  for (int i = 0; i < 20000; ++i) multi.text += "H" + std::to_string(i % 10) + "x\nD7y\n";
+  for (Trial* s : {&single, &multi}) {
+    for (const int64_t kept : {int64_t{0}, int64_t{3}, int64_t{40}}) {
+      s->kept_part = -1;
+      const Outcome whole = convert_in_memory(*s, 0, 1 << 16);
+      s->kept_part = kept;
+      const Outcome cut = convert_in_memory(*s, 2, 512);
+      stop_requested = 0;
+      EXPECT_EQ(cut.status, 1) << "part " << kept;
+      EXPECT_EQ(whole.q8.compare(0, cut.q8.size(), cut.q8), 0) << "part " << kept;
+      EXPECT_TRUE(cut.q8.empty() || cut.q8.back() == '\n') << "part " << kept;
+      EXPECT_LT(cut.q8.size(), whole.q8.size()) << "part " << kept;
+    }
   }
 }
 
