@@ -19,7 +19,10 @@ constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at firs
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int SLOTS_EACH = 2;                 // slots for each helper
 // The main thread's look for a slot before it sleeps: all wait for it.
+// Helpers are never woken: the work queue holds parts for all of them,
+// and a helper without one looks again after a nap.
 constexpr std::chrono::microseconds LOOK(500);
+constexpr std::chrono::microseconds HELPER_NAP(100);
 
 }  // namespace
 
@@ -62,8 +65,8 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       reader_(ctx, ctx.run.show_screen ? PART_SCREEN : PART_PLAIN, block),
       slots_(new std::unique_ptr<Slot>[static_cast<std::size_t>(slot_count_)]),
       back_(new bool[static_cast<std::size_t>(slot_count_)]()),
-      work_(static_cast<std::size_t>(slot_count_)),
-      done_(static_cast<std::size_t>(slot_count_)),
+      work_(static_cast<std::size_t>(slot_count_), HELPER_NAP),
+      done_(static_cast<std::size_t>(slot_count_), std::chrono::microseconds(0)),
       helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
       here_(ctx.con, ctx) {
   for (int i = 0; i < slot_count_; ++i)
@@ -135,13 +138,11 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
     e = await(written);
     if (e != Outcome::go_on) break;
     if (!writer_->usable(s)) {
-      if (s.made == Made::over) reader_.shrink();
       e = writer_->convert_here(s.part);
     } else {
       e = writer_->write(s);
-      if (s.roomy()) reader_.grow();
+      reader_.fit(s, s.made == Made::short_of_room ? s.taken : s.part.len);
       if (e == Outcome::go_on && s.made == Made::short_of_room) {
-        reader_.shrink();
         // The rest of the part begins where a part may begin: it goes out
         // again as a part of its own, and is written next.
         Part& part = s.part;

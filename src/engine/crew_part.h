@@ -96,11 +96,6 @@ struct Slot {
   // The main thread's, while the slot is its own.
   std::unique_ptr<char[]> in;  // the bytes the part lies in
   Part part;
-  // Whether the slot's room was mostly left unused (the parts may grow).
-  bool roomy() const {
-    return made == Made::whole && con_len < CON_SOFT / 2 && q8_len < Q8_SOFT / 2 &&
-           static_cast<std::size_t>(marks) < MARKS_SOFT / 2;
-  }
   // The helper's, while it converts.
   Made made = Made::whole;
   std::size_t taken = 0;  // short_of_room: the bytes of the part converted

@@ -3,6 +3,9 @@
 // when a value comes, when the queue is closed, at a deadline, or, for a
 // waiter that heeds it, when a stop is requested (a signal handler cannot
 // wake a waiter, so a waiter looks at the request every few milliseconds).
+// Waking a sleeping waiter costs the one who pushes more than it costs the
+// waiter to look again now and then: a queue made with `nap` wakes nobody,
+// and its waiters look again after each nap.
 #pragma once
 
 #include <atomic>
@@ -21,7 +24,9 @@ enum class Wait { got, closed, stopped, timed_out };
 template <class T>
 class CrewQueue {
  public:
-  explicit CrewQueue(std::size_t cap) : cap_(cap), ring_(new T[cap]) {}
+  // nap: zero for a queue whose pushes wake a sleeping waiter.
+  CrewQueue(std::size_t cap, std::chrono::microseconds nap)
+      : cap_(cap), nap_(nap), ring_(new T[cap]) {}
   CrewQueue(const CrewQueue&) = delete;
   CrewQueue& operator=(const CrewQueue&) = delete;
 
@@ -35,15 +40,13 @@ class CrewQueue {
       ++count_;
       ready_.store(count_, std::memory_order_release);
     }
-    cv_.notify_one();
+    if (nap_.count() == 0) cv_.notify_one();
     return true;
   }
 
   // Takes the oldest value into v. stop: the stop request to heed, or
   // nullptr for a waiter that must not give up on it. A value mostly comes
-  // within microseconds, and waking a sleeper costs the one who wakes it
-  // more than looking costs the waiter: it looks for `look` before it
-  // sleeps.
+  // within microseconds: the waiter looks for `look` before it sleeps.
   Wait pop(T& v, const std::atomic<int>* stop, CrewClock::time_point deadline,
            std::chrono::microseconds look) {
     const auto until = CrewClock::now() + look;
@@ -67,7 +70,8 @@ class CrewQueue {
       if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) return Wait::stopped;
       const auto now = CrewClock::now();
       if (now >= deadline) return Wait::timed_out;
-      const auto slice = std::chrono::milliseconds(5);
+      const CrewClock::duration slice =
+          nap_.count() > 0 ? CrewClock::duration(nap_) : std::chrono::milliseconds(5);
       cv_.wait_for(lock, deadline - now < slice ? deadline - now : slice);
     }
   }
@@ -84,6 +88,7 @@ class CrewQueue {
 
  private:
   const std::size_t cap_;
+  const std::chrono::microseconds nap_;
   std::unique_ptr<T[]> ring_;
   std::mutex mutex_;
   std::condition_variable cv_;

@@ -65,6 +65,18 @@ void PartReader::next(Context& ctx, Slot& s) {
   in_block_ = to < b_.len;
 }
 
+void PartReader::fit(const Slot& s, std::size_t len) {
+  if (len < LEAST) return;  // too little to tell
+  std::size_t bytes = MOST;
+  auto fill = [&](std::size_t used, std::size_t soft) {
+    if (used > 0 && len * (soft / 2) / used < bytes) bytes = len * (soft / 2) / used;
+  };
+  fill(s.con_len, Slot::CON_SOFT);
+  fill(s.q8_len, Slot::Q8_SOFT);
+  fill(static_cast<std::size_t>(s.marks), Slot::MARKS_SOFT);
+  part_bytes_ = bytes < LEAST ? LEAST : bytes;
+}
+
 void PartReader::read_block(Context& ctx) {
   b_ = Block{};
   in_block_ = true;

@@ -20,10 +20,9 @@ class PartReader {
   // Puts the next part into slot s, reading a block of the file first
   // when the one before is all handed out.
   void next(Context& ctx, Slot& s);
-  // The parts that follow: larger, when the slots' room was left mostly
-  // unused, or smaller, when a part outgrew it.
-  void grow() { part_bytes_ = part_bytes_ < MOST / 2 ? part_bytes_ * 2 : MOST; }
-  void shrink() { part_bytes_ = part_bytes_ > LEAST * 2 ? part_bytes_ / 2 : LEAST; }
+  // The parts that follow are cut to fill about half of a slot's room, as
+  // far as slot s, written up to its part's byte `len`, tells.
+  void fit(const Slot& s, std::size_t len);
   // Whether the last part was handed out.
   bool done() const { return read_all_ && !in_block_; }
 
