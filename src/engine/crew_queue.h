@@ -49,9 +49,14 @@ class CrewQueue {
   // within microseconds: the waiter looks for `look` before it sleeps.
   Wait pop(T& v, const std::atomic<int>* stop, CrewClock::time_point deadline,
            std::chrono::microseconds look) {
+    // While it looks, a waiter takes the lock only when it is free: one
+    // who blocks on it would have to be woken by the one who has it.
     const auto until = CrewClock::now() + look;
-    for (int i = 1; ready_.load(std::memory_order_acquire) == 0; ++i) {
-      if (closed_flag_.load(std::memory_order_acquire)) break;
+    for (int i = 1; !closed_flag_.load(std::memory_order_acquire); ++i) {
+      if (ready_.load(std::memory_order_acquire) > 0 && mutex_.try_lock()) {
+        std::unique_lock<std::mutex> lock(mutex_, std::adopt_lock);
+        if (take(v)) return Wait::got;
+      }
       if (i % 64 == 0 && CrewClock::now() >= until) break;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
@@ -59,13 +64,7 @@ class CrewQueue {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (count_ > 0) {
-        v = ring_[head_];
-        head_ = (head_ + 1) % cap_;
-        --count_;
-        ready_.store(count_, std::memory_order_release);
-        return Wait::got;
-      }
+      if (take(v)) return Wait::got;
       if (closed_) return Wait::closed;
       if (stop != nullptr && stop->load(std::memory_order_relaxed) != 0) return Wait::stopped;
       const auto now = CrewClock::now();
@@ -87,6 +86,16 @@ class CrewQueue {
   }
 
  private:
+  // The oldest value into v, under the lock; false when there is none.
+  bool take(T& v) {
+    if (count_ == 0) return false;
+    v = ring_[head_];
+    head_ = (head_ + 1) % cap_;
+    --count_;
+    ready_.store(count_, std::memory_order_release);
+    return true;
+  }
+
   const std::size_t cap_;
   const std::chrono::microseconds nap_;
   std::unique_ptr<T[]> ring_;

@@ -219,4 +219,17 @@ inline bool holds_nul_or_lf(const char* p, int n) {
   return word_has_zero(x) || word_has_zero(x ^ lfs);
 }
 
+// How many bytes c the n bytes at p hold. In rounds of 240 bytes whose
+// count fits a byte, which the compiler takes 16 or 32 bytes at a step.
+inline std::size_t count_byte(const char* p, std::size_t n, char c) {
+  std::size_t total = 0;
+  for (; n >= 240; p += 240, n -= 240) {
+    unsigned char round = 0;
+    for (int i = 0; i < 240; ++i) round = static_cast<unsigned char>(round + (p[i] == c));
+    total += round;
+  }
+  for (std::size_t i = 0; i < n; ++i) total += p[i] == c ? 1 : 0;
+  return total;
+}
+
 }  // namespace lumo

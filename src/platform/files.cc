@@ -1,9 +1,9 @@
 // The text-mode reader, the record reader and the text-mode writer, over
 // whichever file system opened their file.
 #include "platform/files.h"
+#include "platform/bytes.h"
 #include "platform/line_search.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace lumo {
@@ -228,7 +228,7 @@ bool TextWriter::write_block(const char* p, std::size_t n, std::size_t inner) {
   const int64_t start = out_;
   out_ += static_cast<int64_t>(done);
   if (w == Wrote::all) {
-    records_out_ += std::count(p, p + n, '\n') - static_cast<int64_t>(inner);
+    records_out_ += static_cast<int64_t>(count_byte(p, n, '\n')) - static_cast<int64_t>(inner);
     whole_ = out_;
     return true;
   }
@@ -239,7 +239,7 @@ bool TextWriter::write_block(const char* p, std::size_t n, std::size_t inner) {
   if (inner == 0) {
     keep = done;
     while (keep > 0 && p[keep - 1] != '\n') --keep;
-    records_out_ += std::count(p, p + keep, '\n');
+    records_out_ += static_cast<int64_t>(count_byte(p, keep, '\n'));
   }
   whole_ = start + static_cast<int64_t>(keep);
   (w == Wrote::stopped ? stopped_ : failed_) = true;

@@ -112,5 +112,24 @@ TEST(CopyInSixteens, TheBytesAskedForAndNoMoreThanItsPieces) {
   }
 }
 
+// The count of a byte in rounds of 240 against a plain loop: lengths around
+// the rounds, the byte in every place and in none, dense and sparse.
+TEST(CountByte, AgreesWithAByteLoop) {
+  std::string s;
+  for (int i = 0; i < 1500; ++i)
+    s += static_cast<char>(i % 7 == 0 ? '\n' : i % 3 == 0 ? '\0' : 'a');
+  const std::string all(1000, '\n');
+  for (const std::string* t : {static_cast<const std::string*>(&s), &all}) {
+    for (std::size_t from = 0; from < 3; ++from) {
+      for (std::size_t n = 0; n + from <= t->size(); n += n < 500 ? 1 : 37) {
+        std::size_t want = 0;
+        for (std::size_t i = 0; i < n; ++i) want += (*t)[from + i] == '\n';
+        ASSERT_EQ(count_byte(t->data() + from, n, '\n'), want) << "at " << from << ", " << n;
+      }
+    }
+  }
+  EXPECT_EQ(count_byte(s.data(), s.size(), 'z'), 0u);
+}
+
 }  // namespace
 }  // namespace lumo
