@@ -1,5 +1,5 @@
-// The crew: its threads and slots, and the main thread's round of reading
-// parts, handing them out and writing them back in order.
+// The crew: its threads, slots and queues, and the writing's round in the
+// main thread: each part in the file's order taken, waited for and written.
 #include "engine/crew.h"
 
 #include <cstdlib>
@@ -19,10 +19,11 @@ constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at firs
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int SLOTS_EACH = 2;                 // slots for each helper
 // The main thread's look for a slot before it sleeps: all wait for it.
-// Helpers are never woken: the work queue holds parts for all of them,
-// and a helper without one looks again after a nap.
 constexpr std::chrono::microseconds LOOK(500);
-constexpr std::chrono::microseconds HELPER_NAP(100);
+// The reading and the helpers are never woken: the work queue holds parts
+// for all of them, and one without a slot looks again after a nap.
+constexpr std::chrono::microseconds NAP(100);
+constexpr std::chrono::microseconds AWAKE(0);  // a queue whose waiter is woken
 
 }  // namespace
 
@@ -30,27 +31,36 @@ class Crew {
  public:
   Crew(const Context& ctx, int helpers, std::size_t block);
   ~Crew() { stop(); }
-  // Starts the helpers; false when the system has no thread to give.
+  // Starts the reading and the helpers; false when the system has no
+  // thread to give.
   bool start();
   Status convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted);
 
  private:
-  Slot& slot(int64_t k) { return *slots_[static_cast<std::size_t>(k % slot_count_)]; }
-  int index(int64_t k) const { return static_cast<int>(k % slot_count_); }
-  // Waits for the helper's work on the k-th part.
-  Outcome await(int64_t k);
-  // Ends the helpers: the work queue closed, the threads joined.
+  // The next part in the file's order, read: its slot in i.
+  Outcome next_part(int& i);
+  // Waits for the helper's work on slot i.
+  Outcome await(int i);
+  // Writes the part in slot i; again when the rest of it went out again
+  // as a part of its own.
+  Outcome write(int i, bool& again);
+  // Ends the threads: every queue closed, the threads joined.
   void stop();
 
   int count_;
   int slot_count_;
   FileSystem& fs_;
   FileHandle txt_h_;
-  PartReader reader_;
+  std::size_t lrl_;  // DAM: the record length; else 1
+  PartReader parts_;
   std::unique_ptr<std::unique_ptr<Slot>[]> slots_;
   std::unique_ptr<bool[]> back_;  // the main thread's: slot i was handed back
-  CrewQueue<int> work_;
-  CrewQueue<int> done_;
+  CrewQueue<int> free_;           // slots for the reading
+  CrewQueue<int> work_;           // slots for the helpers
+  CrewQueue<int> done_;           // slots the helpers converted
+  CrewQueue<int> read_;           // slots read, in the file's order
+  ReaderThread reader_;
+  bool reading_ = false;
   std::unique_ptr<std::unique_ptr<Helper>[]> helpers_;
   int started_ = 0;
   Converter here_;  // the main thread's own, whose console is the run's
@@ -62,20 +72,26 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       slot_count_(helpers * SLOTS_EACH),
       fs_(ctx.fs),
       txt_h_(ctx.txt_fp.handle()),
-      reader_(ctx, ctx.run.show_screen ? PART_SCREEN : PART_PLAIN, block),
+      lrl_(static_cast<std::size_t>(ctx.def.sw.dam ? ctx.def.sw.lrl : 1)),
+      parts_(ctx, ctx.run.show_screen ? PART_SCREEN : PART_PLAIN, block),
       slots_(new std::unique_ptr<Slot>[static_cast<std::size_t>(slot_count_)]),
       back_(new bool[static_cast<std::size_t>(slot_count_)]()),
-      work_(static_cast<std::size_t>(slot_count_), HELPER_NAP),
-      done_(static_cast<std::size_t>(slot_count_), std::chrono::microseconds(0)),
+      free_(static_cast<std::size_t>(slot_count_), NAP),
+      work_(static_cast<std::size_t>(slot_count_), NAP),
+      done_(static_cast<std::size_t>(slot_count_), AWAKE),
+      read_(static_cast<std::size_t>(slot_count_), AWAKE),
+      reader_(ctx, parts_, slots_.get(), free_, work_, read_),
       helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
       here_(ctx.con, ctx) {
   for (int i = 0; i < slot_count_; ++i)
-    slots_[static_cast<std::size_t>(i)].reset(new Slot(reader_.input_room()));
+    slots_[static_cast<std::size_t>(i)].reset(new Slot(parts_.input_room()));
   for (int i = 0; i < count_; ++i)
     helpers_[static_cast<std::size_t>(i)].reset(new Helper(ctx, slots_.get(), work_, done_));
 }
 
 bool Crew::start() {
+  reading_ = reader_.start();
+  if (!reading_) return false;
   for (; started_ < count_; ++started_)
     if (!helpers_[static_cast<std::size_t>(started_)]->start()) {
       stop();
@@ -85,77 +101,88 @@ bool Crew::start() {
 }
 
 void Crew::stop() {
+  free_.close();
   work_.close();
   done_.close();
+  read_.close();
+  if (reading_) reader_.join();
+  reading_ = false;
   for (int i = 0; i < started_; ++i) helpers_[static_cast<std::size_t>(i)]->join();
   started_ = 0;
 }
 
-Outcome Crew::await(int64_t k) {
-  const int want = index(k);
-  while (!back_[static_cast<std::size_t>(want)]) {
-    int i = 0;
-    const Wait w = done_.pop(i, &stop_requested, CrewClock::now() + std::chrono::seconds(1), LOOK);
+Outcome Crew::next_part(int& i) {
+  for (;;) {
+    // Within a unit (a part ended with the counter line of the next part's
+    // first unit) a stop waits for the part: the file on a disk gives it.
+    const Wait w = read_.pop(i, writer_->mid_unit() ? nullptr : &stop_requested,
+                             CrewClock::now() + std::chrono::seconds(1), LOOK);
+    if (w == Wait::got) return Outcome::go_on;
+    if (w == Wait::stopped) return Outcome::interrupted;
+    if (w == Wait::closed) return Outcome::failed;
+  }
+}
+
+Outcome Crew::await(int i) {
+  while (!back_[static_cast<std::size_t>(i)]) {
+    int j = 0;
+    const Wait w = done_.pop(j, &stop_requested, CrewClock::now() + std::chrono::seconds(1), LOOK);
     if (w == Wait::got) {
-      back_[static_cast<std::size_t>(i)] = true;
+      back_[static_cast<std::size_t>(j)] = true;
     } else if (w == Wait::stopped) {
       // Between two units the run ends here. Within one, the rest of the
       // unit comes first: the main thread reads the part (as the helper
       // does, which writes only into the slot's other room) and converts
       // it up to the unit's end.
-      return writer_->mid_unit() ? writer_->convert_here(slot(k).part) : Outcome::interrupted;
+      Slot& s = *slots_[static_cast<std::size_t>(i)];
+      return writer_->mid_unit() ? writer_->convert_here(s.part) : Outcome::interrupted;
     } else if (w == Wait::closed) {
       return Outcome::failed;
     }
   }
-  back_[static_cast<std::size_t>(want)] = false;
+  back_[static_cast<std::size_t>(i)] = false;
   return Outcome::go_on;
+}
+
+Outcome Crew::write(int i, bool& again) {
+  again = false;
+  Slot& s = *slots_[static_cast<std::size_t>(i)];
+  if (s.part.rest) return writer_->convert_here(s.part);
+  const Outcome e = await(i);
+  if (e != Outcome::go_on) return e;
+  if (!writer_->usable(s)) return writer_->convert_here(s.part);
+  const Outcome w = writer_->write(s);
+  parts_.fit(s, s.made == Made::short_of_room ? s.taken : s.part.len);
+  if (w != Outcome::go_on || s.made != Made::short_of_room) return w;
+  // The rest of the part begins where a part may begin: it goes out again
+  // as a part of its own, and is written next.
+  Part& part = s.part;
+  part.data += s.taken;
+  part.len -= s.taken;
+  part.first_record += static_cast<int64_t>(s.taken / lrl_);
+  part.first = false;
+  again = work_.push(i);
+  return again ? Outcome::go_on : Outcome::failed;
 }
 
 Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
   here_.prepare(ctx);
   for (int i = 0; i < count_; ++i) helpers_[static_cast<std::size_t>(i)]->converter().prepare(ctx);
   writer_.emplace(ctx, counter, n, here_, fs_, txt_h_);
-  const auto lrl = static_cast<std::size_t>(ctx.def.sw.dam ? ctx.def.sw.lrl : 1);
-  int64_t read = 0;     // parts read
-  int64_t written = 0;  // parts written
+  // Every slot to the reading, which then goes ahead as far as they go.
+  for (int i = 0; i < slot_count_; ++i) free_.push(i);
   Outcome e = Outcome::go_on;
   while (e == Outcome::go_on) {
-    // Parts for the helpers, as far as the slots go; the rest of the file,
-    // with no place to cut it, is the main thread's.
-    while (!reader_.done() && read - written < slot_count_) {
-      Slot& s = slot(read++);
-      reader_.next(ctx, s);
-      if (!s.part.rest) work_.push(index(read - 1));
-    }
-    if (written == read) break;
-    Slot& s = slot(written);
-    if (s.part.rest) {
-      e = writer_->convert_here(s.part);
-      if (e == Outcome::go_on) e = writer_->at_end();
+    int i = 0;
+    e = next_part(i);
+    bool again = e == Outcome::go_on;
+    while (again) e = write(i, again);
+    const Part& part = slots_[static_cast<std::size_t>(i)]->part;
+    if (e == Outcome::go_on && (part.rest || part.end != End::more)) {
+      e = writer_->at_end();
       break;
     }
-    e = await(written);
-    if (e != Outcome::go_on) break;
-    if (!writer_->usable(s)) {
-      e = writer_->convert_here(s.part);
-    } else {
-      e = writer_->write(s);
-      reader_.fit(s, s.made == Made::short_of_room ? s.taken : s.part.len);
-      if (e == Outcome::go_on && s.made == Made::short_of_room) {
-        // The rest of the part begins where a part may begin: it goes out
-        // again as a part of its own, and is written next.
-        Part& part = s.part;
-        part.data += s.taken;
-        part.len -= s.taken;
-        part.first_record += static_cast<int64_t>(s.taken / lrl);
-        part.first = false;
-        work_.push(index(written));
-        continue;
-      }
-    }
-    if (e == Outcome::go_on && s.part.end != End::more) e = writer_->at_end();
-    ++written;
+    if (e == Outcome::go_on) free_.push(i);
   }
   stop();
   writer_.reset();

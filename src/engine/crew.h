@@ -1,5 +1,6 @@
 // The crew: helper threads that convert parts of the text file side by side
-// while the main thread reads the file and writes the parts in order.
+// while a reading thread reads the file and the main thread writes the
+// parts in order.
 //
 // A part is units of the text file that begin where a conversion may begin
 // (a line start; of multi-line records, a unit that begins a record). Each
@@ -15,21 +16,26 @@
 //
 // | thread | file | owns | waits for |
 // |---|---|---|---|
-// | main: reading | crew_reader.cc | the text file, each free slot's part | nobody (a read) |
-// | main: writing | crew_writer.cc | the console, the Q8 file, the counts; each slot handed back |
-// the done queue, for the next slot in order | | helper (1-16) | crew_helper.cc | the slot it took,
-// its own converter | the work queue, for a slot |
+// | reading | crew_reader.cc | the text file's reads; the slot it fills | free: a slot the writing
+// is done with | | helper (1-8) | crew_helper.cc | the slot it took; its own converter | work: a
+// slot to convert | | main: writing | crew_writer.cc, crew.cc | the console, the Q8 file, the
+// counts; each slot handed back | read: the next slot in order; done: that slot converted |
 //
-// The two queues (crew_queue.h) are the only hand-off: a slot is in one of
-// them, or held by the one thread that took it out.
+// The four queues (crew_queue.h: free, work, done, read) are the only
+// hand-off: a slot is in one of them, or held by the one thread that took
+// it out (the reading hands a slot to the helpers and, in order, to the
+// writing; the writing reads only its part until the helper hands it back).
+// Every wait has a deadline and looks again; the writing's heeds the stop.
 //
-// - A stop (SIGINT, SIGTERM, SIGHUP) goes to the main thread alone. Its
-//   waits heed it: the run ends between two units, as the conversion loop
-//   ends it; when a unit is under way (a part ended with its counter line),
-//   the main thread converts the next part itself, up to the unit's end.
-//   Helpers do not heed it; they end when the work queue is closed.
-// - A read fault is met by the main thread as it reads: the part ends
-//   there, and the fault is told when the writing comes to it.
+// - A stop (SIGINT, SIGTERM, SIGHUP) goes to the main thread alone (the
+//   others block the signals). Its waits heed it: the run ends between two
+//   units, as the conversion loop ends it; when a unit is under way (a part
+//   ended with its counter line), the main thread waits for the next part
+//   and converts it itself, up to the unit's end. The reading and the
+//   helpers do not heed it: reads of a file on a disk are not cut short,
+//   and a helper's part is bounded; they end when the queues are closed.
+// - A read fault is met by the reading: the part ends there, and the fault
+//   is told when the writing comes to it, as the conversion loop tells it.
 // - A write fault (the Q8 file) is met by the main thread, which makes every
 //   write, at the end of the unit whose record went out; it is told there.
 // - A full disk is a write fault; the Q8 writer cuts the file back to its

@@ -42,7 +42,7 @@ struct Part {
   End end = End::more;
   bool first = false;  // the start of the file: the state of a run's start
   // The rest of the file: data, then what the text file still holds, read
-  // as it is converted (in the main thread, in order).
+  // as it is converted (in the main thread, once the reading ended).
   bool rest = false;
 };
 
@@ -76,8 +76,8 @@ enum class Made : uint8_t {
   over,           // a unit outgrew the slot: nothing of the slot counts
 };
 
-// A part and what a helper made of it. The main thread fills in the part
-// and hands the slot to a helper; the helper fills in the rest and hands it
+// A part and what a helper made of it. The reading fills in the part and
+// hands the slot to a helper; the helper fills in the rest and hands it
 // back; then the main thread reads it. Sizes are fixed: a unit that would
 // run past them is never cut, the part stops before it (short_of_room) or
 // the slot is given up (over).
@@ -93,7 +93,7 @@ struct Slot {
   explicit Slot(std::size_t input)
       : in(new char[input]), mark(new Mark[MARKS]), q8(new char[Q8_CAP]), con(new char[CON_CAP]) {}
 
-  // The main thread's, while the slot is its own.
+  // The reading's, while the slot is its own; then read by all.
   std::unique_ptr<char[]> in;  // the bytes the part lies in
   Part part;
   // The helper's, while it converts.

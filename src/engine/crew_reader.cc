@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+
+#include "platform/threads.h"
 
 namespace lumo {
 
@@ -45,7 +48,7 @@ PartReader::PartReader(const Context& ctx, std::size_t bytes, std::size_t block)
       fs_(ctx.fs),
       txt_h_(ctx.txt_fp.handle()) {}
 
-void PartReader::next(Context& ctx, Slot& s) {
+void PartReader::next(const Context& ctx, Slot& s) {
   if (!in_block_) read_block(ctx);
   Part& part = s.part;
   part = Part{};
@@ -74,10 +77,10 @@ void PartReader::fit(const Slot& s, std::size_t len) {
   fill(s.con_len, Slot::CON_SOFT);
   fill(s.q8_len, Slot::Q8_SOFT);
   fill(static_cast<std::size_t>(s.marks), Slot::MARKS_SOFT);
-  part_bytes_ = bytes < LEAST ? LEAST : bytes;
+  part_bytes_.store(bytes < LEAST ? LEAST : bytes, std::memory_order_relaxed);
 }
 
-void PartReader::read_block(Context& ctx) {
+void PartReader::read_block(const Context& ctx) {
   b_ = Block{};
   in_block_ = true;
   if (ctx.def.sw.dam)
@@ -89,11 +92,12 @@ void PartReader::read_block(Context& ctx) {
 std::size_t PartReader::part_end(const Context& ctx, std::size_t from) const {
   const ConvDef& def = ctx.def;
   const char* const data = data_.get();
-  if (b_.rest || b_.len - from <= part_bytes_ || b_.open_from >= b_.len) return b_.len;
-  const std::size_t least = from + part_bytes_ > b_.open_from ? from + part_bytes_ : b_.open_from;
+  const std::size_t bytes = part_bytes_.load(std::memory_order_relaxed);
+  if (b_.rest || b_.len - from <= bytes || b_.open_from >= b_.len) return b_.len;
+  const std::size_t least = from + bytes > b_.open_from ? from + bytes : b_.open_from;
   if (def.sw.dam) {
     const auto lrl = static_cast<std::size_t>(def.sw.lrl);
-    std::size_t at = from + (part_bytes_ / lrl + 1) * lrl;
+    std::size_t at = from + (bytes / lrl + 1) * lrl;
     if (!def.sw.multi) return at < b_.len ? at : b_.len;
     while (at < least) at += lrl;
     for (; at < b_.len; at += lrl)
@@ -116,7 +120,7 @@ std::size_t PartReader::part_end(const Context& ctx, std::size_t from) const {
 // Reads text after what the block before handed on, a block at a time,
 // until the block can end at the end of a line (before a line that begins a
 // record, for multi-line records), or the text ends.
-void PartReader::read_lines(Context& ctx) {
+void PartReader::read_lines(const Context& ctx) {
   char* const data = data_.get();
   Block& b = b_;
   if (carry_len_ > 0) std::memmove(data, carry_, carry_len_);
@@ -205,7 +209,7 @@ std::size_t PartReader::lines_boundary(const Context& ctx, const char* p, std::s
 
 // Reads whole records after those the block before handed on, a window of
 // the file at a time as the record reader reads them.
-void PartReader::read_records(Context& ctx) {
+void PartReader::read_records(const Context& ctx) {
   char* const data = data_.get();
   Block& b = b_;
   const ConvDef& def = ctx.def;
@@ -259,6 +263,36 @@ void PartReader::read_records(Context& ctx) {
         return;
       }
     }
+  }
+}
+
+bool ReaderThread::start() {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void ReaderThread::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void ReaderThread::run() {
+  // The signals go to the main thread; reads of a file on a disk are not
+  // cut short by them.
+  keep_signals_off_this_thread();
+  while (!parts_.done()) {
+    int i = 0;
+    const Wait w = free_.pop(i, nullptr, CrewClock::now() + std::chrono::seconds(1),
+                             std::chrono::microseconds(50));
+    if (w == Wait::closed) return;
+    if (w != Wait::got) continue;
+    Slot& s = *slots_[i];
+    parts_.next(ctx_, s);
+    if (!s.part.rest && !work_.push(i)) return;
+    if (!read_.push(i)) return;
   }
 }
 

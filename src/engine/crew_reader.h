@@ -1,13 +1,16 @@
-// The crew's reading, in the main thread: the text file read as the
+// The crew's reading, in a thread of its own: the text file read as the
 // conversion loop would read it, cut into parts that each begin where a
-// conversion may begin.
+// conversion may begin, each put into a free slot and handed on.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "engine/crew_part.h"
+#include "engine/crew_queue.h"
 
 namespace lumo {
 
@@ -19,7 +22,7 @@ class PartReader {
   std::size_t input_room() const { return CARRY_MAX + window(); }
   // Puts the next part into slot s, reading a block of the file first
   // when the one before is all handed out.
-  void next(Context& ctx, Slot& s);
+  void next(const Context& ctx, Slot& s);
   // The parts that follow are cut to fill about half of a slot's room, as
   // far as slot s, written up to its part's byte `len`, tells.
   void fit(const Slot& s, std::size_t len);
@@ -42,9 +45,9 @@ class PartReader {
     // items to it): at or past this offset.
     std::size_t open_from = 0;
   };
-  void read_block(Context& ctx);
-  void read_lines(Context& ctx);
-  void read_records(Context& ctx);
+  void read_block(const Context& ctx);
+  void read_lines(const Context& ctx);
+  void read_records(const Context& ctx);
   // Where the part of the block from byte `from` on ends.
   std::size_t part_end(const Context& ctx, std::size_t from) const;
   // Multi-line records: from where in data (len bytes, at the start of a
@@ -57,7 +60,7 @@ class PartReader {
   // bytes at most, where the crew fits).
   std::size_t window() const { return read_ > 1000 ? read_ : 1000; }
 
-  std::size_t part_bytes_;
+  std::atomic<std::size_t> part_bytes_;  // set by the writing, read by the reading
   std::size_t read_;
   std::unique_ptr<char[]> data_;  // the block's bytes
   Block b_;
@@ -70,6 +73,34 @@ class PartReader {
   bool read_all_ = false;
   bool begun_ = false;  // the first record of the file began in a part before
   int64_t parts_ = 0;   // handed out
+};
+
+// The reading thread: takes a free slot, puts the next part into it and
+// hands it on, to the helpers (work) and, in the file's order, to the
+// writing (read); the rest of a file with no place to cut it goes to the
+// writing alone. It ends after the last part, or when the free queue is
+// closed.
+class ReaderThread {
+ public:
+  ReaderThread(const Context& ctx, PartReader& parts, std::unique_ptr<Slot>* slots,
+               CrewQueue<int>& free, CrewQueue<int>& work, CrewQueue<int>& read)
+      : ctx_(ctx), parts_(parts), slots_(slots), free_(free), work_(work), read_(read) {}
+  ReaderThread(const ReaderThread&) = delete;
+  ReaderThread& operator=(const ReaderThread&) = delete;
+  // Starts the thread; false when the system has none to give.
+  bool start();
+  void join();
+
+ private:
+  void run();
+
+  const Context& ctx_;
+  PartReader& parts_;
+  std::unique_ptr<Slot>* slots_;
+  CrewQueue<int>& free_;
+  CrewQueue<int>& work_;
+  CrewQueue<int>& read_;
+  std::thread thread_;
 };
 
 }  // namespace lumo

@@ -164,7 +164,8 @@ Launch launch(const fs::path& dir, std::vector<std::string> args) {
 Child start(const Launch& l) {
   std::vector<std::string> argv_store;
   if (!l.strace.empty()) {
-    argv_store = {"strace", "-o", "/dev/null"};
+    // Every thread: the reading may have one of its own.
+    argv_store = {"strace", "-f", "-o", "/dev/null"};
     argv_store.insert(argv_store.end(), l.strace.begin(), l.strace.end());
   }
   // A cross build runs the tool through its emulator.
