@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
-constexpr int SLOTS_EACH = 2;                 // slots for each helper
+constexpr int SLOTS_EACH = 2;                 // slots for each helper,
+constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: the
+                                              // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.
 constexpr std::chrono::microseconds LOOK(500);
 // The reading and the helpers are never woken: the work queue holds parts
@@ -69,7 +71,7 @@ class Crew {
 
 Crew::Crew(const Context& ctx, int helpers, std::size_t block)
     : count_(helpers),
-      slot_count_(helpers * SLOTS_EACH),
+      slot_count_(helpers * SLOTS_EACH > SLOTS_LEAST ? helpers * SLOTS_EACH : SLOTS_LEAST),
       fs_(ctx.fs),
       txt_h_(ctx.txt_fp.handle()),
       lrl_(static_cast<std::size_t>(ctx.def.sw.dam ? ctx.def.sw.lrl : 1)),
