@@ -9,7 +9,7 @@ namespace lumo {
 
 namespace {
 
-constexpr std::chrono::microseconds LOOK(50);  // a helper's look for work before it sleeps
+constexpr std::chrono::microseconds LOOK(20);  // a helper's look for work before it sleeps
 
 // Where a helper's steps go: marks in its slot, beside the console bytes
 // and the Q8 lines its converter wrote there.
