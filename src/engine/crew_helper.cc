@@ -34,6 +34,8 @@ class SlotOutput {
     m.con_end = static_cast<uint32_t>(console_bytes());
     m.q8_end = static_cast<uint32_t>(q8.size());
     m.need = q8.size() != q8_before ? static_cast<uint32_t>(q8.asked()) : 0;
+    m.inner = static_cast<uint32_t>(q8.inner() - inner_before_);
+    inner_before_ = q8.inner();
     m.flags = flags;
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
@@ -56,6 +58,7 @@ class SlotOutput {
   Converter& cv_;
   Console& con_;
   Slot& s_;
+  std::size_t inner_before_ = 0;  // the Q8 writer's inner line feeds at the last mark
 };
 
 }  // namespace

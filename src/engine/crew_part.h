@@ -63,6 +63,7 @@ struct Mark {
   uint32_t con_end;
   uint32_t q8_end;
   uint32_t need;
+  uint32_t inner;  // line feeds inside the step's record (a DAM item's)
   uint8_t flags;
   uint8_t written;
   uint8_t errors;

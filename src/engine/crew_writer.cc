@@ -28,7 +28,7 @@ class PartWriter::Direct {
     if ((flags & STOPPED) != 0) return end(Outcome::interrupted);
     if ((flags & READ_ERROR) != 0) return end(w_.read_error());
     if (q8_.size() > 0) {
-      w_.record(w_.q8_, q8_.size(), q8_.asked());
+      w_.record(w_.q8_, q8_.size(), q8_.asked(), q8_.inner());
       q8_.capture(w_.q8_, sizeof w_.q8_);
     }
     return end(w_.step_ends(flags, static_cast<int>(after.write - before.write),
@@ -61,9 +61,10 @@ void PartWriter::show_counter() {
   ctx_.con.region_end();
 }
 
-void PartWriter::record(const char* p, std::size_t len, std::size_t need) {
+void PartWriter::record(const char* p, std::size_t len, std::size_t need, std::size_t inner) {
   std::memcpy(ctx_.out_fp.reserve(need), p, len);
   ctx_.out_fp.commit(len);
+  ctx_.out_fp.inner_lines(inner);
 }
 
 Outcome PartWriter::read_error() {
@@ -130,7 +131,7 @@ Outcome PartWriter::write(const Slot& s) {
       show_counter();
     }
     if (m.q8_end > q8_at) {
-      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need);
+      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need, m.inner);
       q8_at = m.q8_end;
     }
     emit_to(m.con_end);

@@ -38,7 +38,9 @@ class PartWriter {
   class Direct;
   // The steps both ways share.
   void show_counter();
-  void record(const char* p, std::size_t len, std::size_t need);
+  // Q8 bytes of records that asked for `need` bytes of room and hold
+  // `inner` line feeds of their own.
+  void record(const char* p, std::size_t len, std::size_t need, std::size_t inner);
   Outcome read_error();
   // After a step's console bytes: whether the run goes on.
   Outcome step_ends(uint8_t flags, int written, int errors);
