@@ -14,12 +14,15 @@
 // own) or, where none comes in time, is given up and converted by the main
 // thread, straight to the console and the Q8 file.
 //
-// | thread | file | owns | waits for |
-// |---|---|---|---|
-// | reading | crew_reader.cc | the text file's reads; the slot it fills | free: a slot the writing
-// is done with | | helper (1-8) | crew_helper.cc | the slot it took; its own converter | work: a
-// slot to convert | | main: writing | crew_writer.cc, crew.cc | the console, the Q8 file, the
-// counts; each slot handed back | read: the next slot in order; done: that slot converted |
+// clang-format off
+// | thread       | file                    | owns                                  | waits for                                  |
+// |--------------|-------------------------|---------------------------------------|--------------------------------------------|
+// | reading      | crew_reader.cc          | the text file's reads; the slot it    | free: a slot the writing is done with      |
+// |              |                         | fills                                 |                                            |
+// | helper (1-8) | crew_helper.cc          | the slot it took; its own converter   | work: a slot to convert                    |
+// | main:        | crew_writer.cc, crew.cc | the console, the Q8 file, the counts; | read: the next slot in order; done: that   |
+// | writing      |                         | each slot handed back                 | slot converted                             |
+// clang-format on
 //
 // The four queues (crew_queue.h: free, work, done, read) are the only
 // hand-off: a slot is in one of them, or held by the one thread that took
@@ -76,9 +79,10 @@ inline constexpr int MOST_HELPERS = 8;
 // fewer than one helper.
 CrewPtr make_crew(const Context& ctx, int helpers, std::size_t block = 1 << 16);
 
-// The helpers a run takes on this machine: none where only one CPU is
-// usable (its CPU set or its control group's quota); else LUMO_THREADS when
-// set (0 for none, at most MOST_HELPERS), else as many as the platform wants.
+// The helpers a run takes on this machine: LUMO_THREADS when set (0 for
+// none, at most MOST_HELPERS); else none where only one CPU is usable (its
+// CPU set or its control group's quota), and as many as the platform wants
+// elsewhere.
 int crew_size();
 
 // Converts the open text file into the open Q8 file with ctx.crew, as the

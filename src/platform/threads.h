@@ -10,8 +10,8 @@ namespace lumo {
 int usable_cpus();
 
 // The helpers a run takes on this machine where it can share its work: two
-// fewer than the usable CPUs (the main thread and the one that writes in
-// order keep theirs), at most 8; none with fewer than 4, or where a short
+// fewer than the usable CPUs (the main thread, which writes in order, and
+// the one that reads keep theirs), at most 8; none with fewer than 4, or where a short
 // nap lasts a whole timer tick.
 int helper_threads_wanted();
 
