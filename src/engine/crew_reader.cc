@@ -1,4 +1,4 @@
-// The crew's reading: parts of the text file, in the main thread.
+// The crew's reading: parts of the text file, read in a thread of its own.
 #include "engine/crew_reader.h"
 
 #include <cstdint>
