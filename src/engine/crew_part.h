@@ -267,6 +267,17 @@ void convert_units(Converter& cv, const Part& part, Source& src, Out& out) {
   // of the part before.
   bool counted = !part.first && multi;
   st.head_done = counted;
+  // The part ends before a unit that begins a record: what that unit does
+  // before it cuts a byte belongs to the record before, which ends here.
+  auto end_before_record = [&](const Counts& before, std::size_t q8_before) {
+    if (!out.unit_begins()) return false;
+    if (ctx.run.show_screen) cv.labels->show(ctx.con, 0);
+    if (st.record_pending && st.record_valid)
+      count_written(ctx, n);
+    else if (st.record_pending)
+      reset_record(ctx);
+    return out.step(COUNTER, before, n, q8_before);
+  };
   for (;;) {
     const bool roomy = out.roomy();
     const Counts before = n;
@@ -282,16 +293,8 @@ void convert_units(Converter& cv, const Part& part, Source& src, Out& out) {
       }
       if ((!part.first || st.record_pending) &&
           rc_match(ctx.line_buf, ctx.line_len, def.rec_sel[0])) {
-        // It begins a record: what it does before it cuts a byte belongs
-        // to the record before, as at the end of a part.
-        if (!out.unit_begins()) return;
-        if (ctx.run.show_screen) cv.labels->show(ctx.con, 0);
-        if (st.record_pending && st.record_valid)
-          count_written(ctx, n);
-        else if (st.record_pending)
-          reset_record(ctx);
-        if (!out.step(COUNTER, before, n, q8_before)) return;
-        out.stop_at(offset);
+        // It begins a record, as the unit after a part's end does.
+        if (end_before_record(before, q8_before)) out.stop_at(offset);
         return;
       }
     }
@@ -319,15 +322,8 @@ void convert_units(Converter& cv, const Part& part, Source& src, Out& out) {
     return;
   }
   if (end == End::more && multi) {
-    // The next part begins with a record: what its first unit does before
-    // it cuts a byte belongs to this record.
-    if (!out.unit_begins()) return;
-    if (ctx.run.show_screen) cv.labels->show(ctx.con, 0);
-    if (st.record_pending && st.record_valid)
-      count_written(ctx, n);
-    else if (st.record_pending)
-      reset_record(ctx);
-    if (!out.step(COUNTER, before, n, q8_before)) return;
+    // The next part begins with a record.
+    if (!end_before_record(before, q8_before)) return;
   } else if (end == End::eof && multi && st.record_pending && st.record_valid) {
     if (!out.final_begins()) return;
     count_written(ctx, n);

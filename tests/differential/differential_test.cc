@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "first_difference.h"
 #include "random_conversion.h"
 #include "run_tool.h"
 
@@ -69,29 +70,7 @@ long last_read(const std::string& out) {
   return n;
 }
 
-// Where two byte strings first differ, with a few bytes of each around it.
-std::string first_difference(const std::string& a, const std::string& b) {
-  std::size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  const std::size_t from = i > 40 ? i - 40 : 0;
-  auto show = [&](const std::string& s) {
-    std::string r;
-    for (std::size_t k = from; k < s.size() && k < i + 40; ++k) {
-      const auto ch = static_cast<unsigned char>(s[k]);
-      if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
-        r += static_cast<char>(ch);
-      } else {
-        static const char hex[] = "0123456789abcdef";
-        r += "\\x";
-        r += hex[ch >> 4];
-        r += hex[ch & 15];
-      }
-    }
-    return r;
-  };
-  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" +
-         std::to_string(b.size()) + "\n  without: " + show(a) + "\n  with:    " + show(b);
-}
+using lumo_test::first_difference;
 
 class Differential : public lumo_test::ToolRun {
  protected:
