@@ -20,7 +20,7 @@ std::size_t BadFile::copy_unit(char* w) const {
 
 void BadFile::put(const char* p, std::size_t n) {
   while (n > 0) {
-    const std::size_t k = n < TextWriter::BUFFER ? n : TextWriter::BUFFER;
+    const std::size_t k = n < TextWriter::FIRST_BLOCK ? n : TextWriter::FIRST_BLOCK;
     std::memcpy(out_.reserve(k), p, k);
     out_.commit(k);
     p += k;

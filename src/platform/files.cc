@@ -147,7 +147,8 @@ void TextWriter::start_over() {
   inner_ = 0;
   len_ = 0;
   buf_ = own_;
-  cap_ = sizeof own_;
+  cap_ = FIRST_BLOCK;
+  pieces_ = false;
 }
 
 void TextWriter::capture(char* area, std::size_t cap) {
@@ -180,7 +181,8 @@ ExclusiveOpen TextWriter::open_exclusive(FileSystem& fs, const char* path) {
   h_ = h;
   from_start_ = true;
   // Into a pipe, records go in pieces that a stop never cuts in two.
-  cap_ = whole > 0 && whole < sizeof own_ ? whole : sizeof own_;
+  pieces_ = whole > 0 && whole < FIRST_BLOCK;
+  if (pieces_) cap_ = whole;
   return got;
 }
 
@@ -211,6 +213,9 @@ bool TextWriter::flush() {
   const std::size_t inner = inner_;
   len_ = 0;
   inner_ = 0;
+  // The first records reach a file soon; the blocks after them grow to
+  // the whole buffer.
+  if (!pieces_ && buf_ == own_ && cap_ < sizeof own_) cap_ *= 2;
   return write_block(buf_, n, inner);
 }
 

@@ -1,7 +1,7 @@
 // File streams as the converter sees them: a text-mode line reader, a raw
 // reader of fixed-length records, and a text-mode writer. All three are
-// buffered, go to their file system once per block of 64 KiB and allocate
-// nothing once opened.
+// buffered, go to their file system once per block (64 KiB read, 1 MiB
+// written into a file on a disk) and allocate nothing once opened.
 #pragma once
 
 #include <cstddef>
@@ -153,7 +153,7 @@ class TextWriter {
     buf_[len_++] = c;
   }
   // Room for n more bytes, written as they are (no line-end translation),
-  // then commit(k) for the k bytes written; n must not exceed 64 KiB.
+  // then commit(k) for the k bytes written; n must not exceed FIRST_BLOCK.
   char* reserve(std::size_t n) {
     asked_ = n;
     if (len_ + n > cap_) flush();
@@ -167,10 +167,14 @@ class TextWriter {
   // The bytes gathered and not yet gone out.
   std::size_t size() const { return len_; }
   // Whether the file takes its records in pieces that a stop never cuts
-  // (a pipe or FIFO), rather than in blocks of 64 KiB.
-  bool whole_pieces() const { return cap_ < sizeof own_; }
-  // The bytes gathered before they go out into a file on a disk.
-  static constexpr std::size_t BUFFER = 1 << 16;
+  // (a pipe or FIFO), rather than in blocks of BUFFER bytes.
+  bool whole_pieces() const { return pieces_; }
+  // The bytes gathered before they go out into a file on a disk: large
+  // writes cost the file system far less for each byte than small ones.
+  // The first block is FIRST_BLOCK bytes, each after it twice the one
+  // before, up to BUFFER.
+  static constexpr std::size_t BUFFER = 1 << 20;
+  static constexpr std::size_t FIRST_BLOCK = 1 << 16;
   // Gathers records in memory from now on, at area (cap bytes), for
   // whoever takes them from there; nothing goes to a file. A flush would
   // lose them: the one who gathers keeps room for every record, and a
@@ -220,7 +224,8 @@ class TextWriter {
   std::size_t asked_ = 0;
   char own_[BUFFER];
   char* buf_ = own_;               // own_, or the area of capture()
-  std::size_t cap_ = sizeof own_;  // bytes gathered before they go out
+  std::size_t cap_ = FIRST_BLOCK;  // bytes gathered before they go out
+  bool pieces_ = false;            // a pipe: cap_ is its whole piece
 };
 
 }  // namespace lumo

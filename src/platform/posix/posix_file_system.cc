@@ -83,10 +83,15 @@ class PosixFileSystem final : public FileSystem {
     }
     whole = 0;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
       // A pipe, a FIFO or a device: nothing to empty; a write of at most
       // PIPE_BUF bytes goes into a pipe whole or not at all.
       whole = PIPE_BUF;
+    } else if (known && st.st_size == 0) {
+      // Already empty. Emptying it anyway would cost the whole run at its
+      // close: some file systems write a file that was cut to nothing out
+      // at once when it is closed.
     } else if (::ftruncate(fd, 0) != 0) {
       ::close(fd);
       return ExclusiveOpen::cannot_empty;
