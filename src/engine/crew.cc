@@ -169,7 +169,7 @@ Outcome Crew::write(int i, bool& again) {
 
 Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interrupted) {
   here_.prepare(ctx);
-  for (int i = 0; i < count_; ++i) helpers_[static_cast<std::size_t>(i)]->converter().prepare(ctx);
+  for (int i = 0; i < count_; ++i) helpers_[static_cast<std::size_t>(i)]->prepare(ctx);
   writer_.emplace(ctx, counter, n, here_, fs_, txt_h_);
   // Every slot to the reading, which then goes ahead as far as they go.
   for (int i = 0; i < slot_count_; ++i) free_.push(i);
@@ -197,8 +197,8 @@ void CrewDeleter::operator()(Crew* c) const { delete c; }
 bool crew_fits(const Context& ctx) {
   const ConvDef& def = ctx.def;
   // The units of rejected records go to a bad file from this thread only.
-  if (ctx.bad != nullptr || ctx.con.terminal() || ctx.con.utf8() || !ctx.out_fp.is_open() ||
-      ctx.out_fp.whole_pieces() || !ctx.txt_fp.is_open() || !ctx.fs.is_regular(ctx.txt_fp.handle()))
+  if (ctx.bad != nullptr || !ctx.out_fp.is_open() || ctx.out_fp.whole_pieces() ||
+      !ctx.txt_fp.is_open() || !ctx.fs.is_regular(ctx.txt_fp.handle()))
     return false;
   return !def.sw.dam || (def.sw.lrl > 0 && def.sw.lrl <= 998);
 }

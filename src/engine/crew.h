@@ -9,7 +9,10 @@
 // lines, and a mark for every step (see crew_part.h). The main thread
 // writes each slot's bytes in order, placing the counter lines itself, so
 // every byte, every flush and every fault comes where the conversion loop
-// would make it. A part that would outgrow its slot stops before a unit
+// would make it. On a terminal or a translating console a helper's console
+// keeps its calls instead of bytes, and the writing makes them on the run's
+// console: its regions, its translation and its pictures are those of the
+// conversion loop. A part that would outgrow its slot stops before a unit
 // where a part may begin (the rest is handed out again as a part of its
 // own) or, where none comes in time, is given up and converted by the main
 // thread, straight to the console and the Q8 file.
@@ -60,8 +63,7 @@ struct CrewDeleter {
 };
 using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 
-// Whether the conversion of ctx can be shared: the console is no terminal
-// (whose screen parts are drawn now and then), the text file and the Q8 file
+// Whether the conversion of ctx can be shared: the text file and the Q8 file
 // are files on a disk (a pipe would see the read-ahead, and its writer's
 // pieces differ), the record length of DAM input fits a unit, and no bad
 // file keeps the rejected records.

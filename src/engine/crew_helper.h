@@ -20,7 +20,13 @@ class Helper {
   bool start();
   // Waits for the thread, once the work queue is closed.
   void join();
-  Converter& converter() { return cv_; }
+  // Before the conversion: what the run compiled for it, and the modes of
+  // its console (on a terminal or a translating one the helper's console
+  // keeps the calls, which the writing makes on the run's).
+  void prepare(const Context& main) {
+    con_.record_like(main.con);
+    cv_.prepare(main);
+  }
 
  private:
   void run();

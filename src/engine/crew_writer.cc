@@ -106,7 +106,10 @@ Outcome PartWriter::write(const Slot& s) {
   std::size_t step_at = 0;  // where the step begins in the console bytes
   auto emit_to = [&](std::size_t at) {
     if (at <= out) return;
-    ctx_.con.write_bulk(con + out, at - out);
+    if (ctx_.con.slow_way())
+      ctx_.con.replay(con + out, at - out);
+    else
+      ctx_.con.write_bulk(con + out, at - out);
     out = at;
   };
   for (int i = 0; i < s.marks; ++i) {

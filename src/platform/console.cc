@@ -205,6 +205,10 @@ void Console::emit(const char* p, std::size_t n, Kind kind) {
 }
 
 void Console::write_slow(const char* p, std::size_t n, Kind kind) {
+  if (recording_) {
+    record(REC_WRITE, static_cast<uint32_t>(kind), static_cast<uint32_t>(n), p);
+    return;
+  }
   if (region_ >= 0) {
     Region& r = regions_[region_];
     const std::size_t room = REGION_BYTES - r.len;
@@ -246,6 +250,12 @@ constexpr int CLOCK_EVERY = 16;
 
 void Console::begin_capture(int slot) {
   if (slot < 0 || slot >= REGIONS) return;
+  if (recording_) {
+    // The console that replays it captures the region (and limits it).
+    region_ = slot;
+    record(REC_BEGIN, static_cast<uint32_t>(slot), 0, nullptr);
+    return;
+  }
   region_ = slot;
   regions_[slot].len = 0;
   regions_[slot].spans = 0;
@@ -265,9 +275,20 @@ void Console::add_span(Region& r, std::size_t at, std::size_t n, Kind kind) {
   }
 }
 
-void Console::mark_data(std::size_t at, std::size_t n) { add_span(regions_[region_], at, n, DATA); }
+void Console::mark_data(std::size_t at, std::size_t n) {
+  if (recording_) {
+    record(REC_DATA, static_cast<uint32_t>(at), static_cast<uint32_t>(n), nullptr);
+    return;
+  }
+  add_span(regions_[region_], at, n, DATA);
+}
 
 void Console::end_capture() {
+  if (recording_) {
+    region_ = -1;
+    record(REC_END, 0, 0, nullptr);
+    return;
+  }
   Region& r = regions_[region_];
   const int slot = region_;
   region_ = -1;
@@ -402,6 +423,49 @@ void Console::put_ints(const char* fmt, int64_t a, int64_t b) {
     p = d + 2;
   }
   puts(p);
+}
+
+void Console::record_like(const Console& like) {
+  terminal_ = like.terminal_;
+  utf8_ = like.utf8_;
+  colors_ = like.colors_;
+  slow_ = utf8_ || terminal_;
+  recording_ = slow_;
+}
+
+void Console::record(Record r, uint32_t a, uint32_t b, const char* p) {
+  char head[9] = {r};
+  std::memcpy(head + 1, &a, 4);
+  std::memcpy(head + 5, &b, 4);
+  append(head, sizeof head);
+  if (r == REC_WRITE) append(p, b);
+}
+
+void Console::replay(const char* p, std::size_t n) {
+  const char* const end = p + n;
+  while (end - p >= 9) {
+    uint32_t a, b;
+    std::memcpy(&a, p + 1, 4);
+    std::memcpy(&b, p + 5, 4);
+    const char r = p[0];
+    p += 9;
+    switch (r) {
+      case REC_WRITE: {
+        const auto left = static_cast<std::size_t>(end - p);
+        const std::size_t k = b < left ? b : left;
+        if (slow_)
+          write_slow(p, k, a == DATA ? DATA : a == RAW ? RAW : OWN);
+        else
+          write(p, k);
+        p += k;
+        break;
+      }
+      case REC_BEGIN: region_begin(static_cast<int>(a)); break;
+      case REC_DATA: region_data(a, b); break;
+      case REC_END: region_end(); break;
+      default: return;  // no record: nothing more is known
+    }
+  }
 }
 
 void Console::spill(const char* p, std::size_t n) {

@@ -138,11 +138,30 @@ class Console {
   // display: its failures are dropped and the run goes on.
   void flush();
 
+  // Recording: from now on this console tells the modes of `like` (its
+  // terminal, translation and colours) and, where those would take the slow
+  // way, keeps every call that shows something (each write with its kind,
+  // each region's begin, data and end) as a record in its output, for
+  // replay() on the console `like` to make later: that console then does
+  // just what it would have done had the calls been made on it. Where
+  // `like` takes no slow way, the bytes go out as they are.
+  void record_like(const Console& like);
+  // Whether writes take the slow way (a terminal, or translation): then a
+  // console recording like this one gives records, for replay().
+  bool slow_way() const { return slow_; }
+  // Makes the calls of the n bytes of whole records at p on this console.
+  void replay(const char* p, std::size_t n);
+
  private:
   // What a piece of output is: the tool's own text, data (Shift JIS text
   // from the files), raw data (never translated), or a region's content
   // drawn again (its data's control bytes were marked with 0x7f).
   enum Kind { OWN, DATA, RAW, REPLAY };
+  // The records of a recording console: a write of a kind (OWN, DATA or
+  // RAW, its length and bytes after it), a region's begin (its number), end
+  // and data (where and how long).
+  enum Record : char { REC_WRITE = 'w', REC_BEGIN = 'b', REC_END = 'e', REC_DATA = 'd' };
+  void record(Record r, uint32_t a, uint32_t b, const char* p);
   void write_slow(const char* p, std::size_t n, Kind kind);
   void emit(const char* p, std::size_t n, Kind kind);
   void begin_capture(int slot);
@@ -182,7 +201,8 @@ class Console {
   bool utf8_ = false;
   bool terminal_ = false;
   bool colors_ = true;
-  bool slow_ = false;   // utf8_ or terminal_: every write takes write_slow
+  bool slow_ = false;  // utf8_ or terminal_: every write takes write_slow
+  bool recording_ = false;
   int lead_ = -1;       // a Shift JIS lead byte waiting for its second byte
   int region_ = -1;     // the region being written, -1 for none
   uint32_t dirty_ = 0;  // bit s: region s changed since it was last drawn

@@ -42,7 +42,9 @@ constexpr std::size_t kBytes = 3 << 20;
 constexpr int kRandomEach = 2;
 #endif
 
-enum class Sink { file, pipe };
+// utf8_file: a file, the console translating as for a UTF-8 terminal (the
+// helpers' consoles then keep their calls for the run's console to make).
+enum class Sink { file, pipe, utf8_file };
 
 struct Outcome {
   int status = -1;
@@ -97,6 +99,7 @@ class Differential : public lumo_test::ToolRun {
       dup2(err, 2);
       if (sink == Sink::pipe) close(fds[0]);
       setenv("LUMO_THREADS", std::to_string(threads).c_str(), 1);
+      if (sink == Sink::utf8_file) setenv("LUMO_CONSOLE", "utf-8", 1);
       std::vector<std::string> args = {"-d=conv", "data"};
       if (!c.screen) args.insert(args.begin(), "-n");
       lumo_test::exec_tool(args);
@@ -121,7 +124,7 @@ class Differential : public lumo_test::ToolRun {
     }
     const int wstatus = lumo_test::wait_child(pid, deadline);
     if (wstatus != -1 && WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-    if (sink == Sink::file) o.out = read_file(out_path);
+    if (sink != Sink::pipe) o.out = read_file(out_path);
     o.err = read_file(err_path);
     o.q8 = fs::exists(dir_ / "data.q8") ? read_file(dir_ / "data.q8") : "<none>";
     return o;
@@ -134,21 +137,26 @@ class Differential : public lumo_test::ToolRun {
     return run_with(c, 0, Sink::file);
   }
 
-  // The runs with four helpers, to a file and to a pipe, against alone.
+  // The runs with four helpers, to a file and to a pipe, against alone; and
+  // translated, against alone translated.
   void expect_same(const Conversion& c, const Outcome& alone) {
     ASSERT_NE(alone.status, -1) << c.what << ": the run without helpers did not end";
     EXPECT_EQ(alone.err, "") << c.what;
     EXPECT_GT(last_read(alone.out), 300) << c.what << ": the run ends near the start";
-    for (const Sink sink : {Sink::file, Sink::pipe}) {
+    const Outcome alone_utf8 = run_with(c, 0, Sink::utf8_file);
+    for (const Sink sink : {Sink::file, Sink::pipe, Sink::utf8_file}) {
       const Outcome crew = run_with(c, 4, sink);
-      const std::string where =
-          c.what + (c.screen ? ", screen on" : ", -n") + (sink == Sink::pipe ? ", to a pipe" : "");
+      const Outcome& want = sink == Sink::utf8_file ? alone_utf8 : alone;
+      const std::string where = c.what + (c.screen ? ", screen on" : ", -n") +
+                                (sink == Sink::pipe        ? ", to a pipe"
+                                 : sink == Sink::utf8_file ? ", translated"
+                                                           : "");
       EXPECT_EQ(crew.err, "") << where;
-      EXPECT_EQ(crew.status, alone.status) << where;
-      EXPECT_TRUE(crew.out == alone.out)
-          << where << ": standard output " << first_difference(alone.out, crew.out);
-      EXPECT_TRUE(crew.q8 == alone.q8)
-          << where << ": Q8 file " << first_difference(alone.q8, crew.q8);
+      EXPECT_EQ(crew.status, want.status) << where;
+      EXPECT_TRUE(crew.out == want.out)
+          << where << ": standard output " << first_difference(want.out, crew.out);
+      EXPECT_TRUE(crew.q8 == want.q8)
+          << where << ": Q8 file " << first_difference(want.q8, crew.q8);
     }
   }
 

@@ -120,10 +120,12 @@ class terminal_screen_base : public lumo_test::ToolRun {
  protected:
   // The whole stream of the run with standard output to a file, translated
   // as for a UTF-8 terminal, and as the terminal would get it.
-  std::string unthrottled(const std::vector<std::string>& args) {
+  std::string unthrottled(const std::vector<std::string>& args, const char* threads = "0") {
     setenv("LUMO_CONSOLE", "utf-8", 1);
+    setenv("LUMO_THREADS", threads, 1);
     const lumo_test::RunResult r = run(args);
     unsetenv("LUMO_CONSOLE");
+    unsetenv("LUMO_THREADS");
     std::string bytes = as_terminal_gets(r.out);
     // On a terminal, white is the terminal's own foreground (on purpose).
     for (std::size_t at = 0; (at = bytes.find("\033[37m", at)) != std::string::npos; at += 5)
@@ -152,16 +154,21 @@ TEST_P(terminal_screen, FinishedScreenIsTheWholeStreamsScreen) {
     whole.insert(end, counter_line(off, c.last));
   }
 
-  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S);
-  ASSERT_FALSE(tty.timed_out);
-  EXPECT_EQ(tty.status, whole_status);
-  EXPECT_EQ(read_file(dir_ / "data.q8"), whole_q8);
+  // Helpers convert on a terminal too: the same screen with and without them.
   const Screen want = render(whole);
-  const Screen got = render(tty.shown);
-  EXPECT_EQ(got.difference(want), "");
-  if (c.large) {
-    // Only some of the states were drawn.
-    EXPECT_LT(tty.shown.size() * 10, whole.size()) << tty.shown.size() << " of " << whole.size();
+  for (const char* threads : {"0", "4"}) {
+    SCOPED_TRACE(std::string("LUMO_THREADS=") + threads);
+    const auto tty =
+        run_on_terminal(dir_.string(), c.args, {{"LUMO_THREADS", threads}}, DEADLINE_S);
+    ASSERT_FALSE(tty.timed_out);
+    EXPECT_EQ(tty.status, whole_status);
+    EXPECT_EQ(read_file(dir_ / "data.q8"), whole_q8);
+    const Screen got = render(tty.shown);
+    EXPECT_EQ(got.difference(want), "");
+    if (c.large) {
+      // Only some of the states were drawn.
+      EXPECT_LT(tty.shown.size() * 10, whole.size()) << tty.shown.size() << " of " << whole.size();
+    }
   }
 }
 
@@ -225,14 +232,18 @@ TEST_P(terminal_data, ControlBytesShowAsReplacementsOnlyOnATerminal) {
   const lumo_test::RunResult piped = run(c.args);
   EXPECT_NE(piped.out.find(c.raw), std::string::npos) << piped.out;
 
-  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S);
-  ASSERT_FALSE(tty.timed_out);
-  EXPECT_EQ(tty.status, piped.status);
-  const Screen got = render(tty.shown);
-  EXPECT_FALSE(got.title_set);
-  EXPECT_EQ(tty.shown.find("\033]"), std::string::npos);
-  const std::string text = got.all_text();
-  EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+  for (const char* threads : {"0", "4"}) {
+    SCOPED_TRACE(std::string("LUMO_THREADS=") + threads);
+    const auto tty =
+        run_on_terminal(dir_.string(), c.args, {{"LUMO_THREADS", threads}}, DEADLINE_S);
+    ASSERT_FALSE(tty.timed_out);
+    EXPECT_EQ(tty.status, piped.status);
+    const Screen got = render(tty.shown);
+    EXPECT_FALSE(got.title_set);
+    EXPECT_EQ(tty.shown.find("\033]"), std::string::npos);
+    const std::string text = got.all_text();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, terminal_data, ::testing::ValuesIn(data_cases()),
@@ -255,13 +266,22 @@ struct InterruptCase {
 };
 
 class terminal_interrupt : public terminal_screen_base,
-                           public ::testing::WithParamInterface<InterruptCase> {};
+                           public ::testing::WithParamInterface<InterruptCase> {
+ protected:
+  void interrupted_run(const InterruptCase& c, const char* threads);
+};
 
 TEST_P(terminal_interrupt, CtrlCLeavesTheScreenIntactAndSaysWhatTheQ8FileHolds) {
-  const InterruptCase& c = GetParam();
+  for (const char* threads : {"0", "4"}) {
+    SCOPED_TRACE(std::string("LUMO_THREADS=") + threads);
+    interrupted_run(GetParam(), threads);
+  }
+}
+
+void terminal_interrupt::interrupted_run(const InterruptCase& c, const char* threads) {
   write_file(dir_ / "def.lmd", NUMBERED_DEF);
   write_file(dir_ / "data.txt", numbered_lines(1000000));
-  const auto tty = run_on_terminal(dir_.string(), c.args, {}, DEADLINE_S,
+  const auto tty = run_on_terminal(dir_.string(), c.args, {{"LUMO_THREADS", threads}}, DEADLINE_S,
                                    [](int master, const std::string& shown) {
                                      if (shown.find("Read:") == std::string::npos) return true;
                                      return write(master, "\003", 1) != 1;  // Ctrl-C, once
