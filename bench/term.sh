@@ -74,21 +74,25 @@ at_null() {
   awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
+# A row: what it is | lumo's arguments in tmux | at /dev/null | the target
+# ratio. The last row sets the screen on in tmux beside -n at /dev/null: what
+# watching the whole screen costs.
 term_rows=()
-for row in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8" \
-            "2,000,000 lines, -n|-n -d=w1.lmd term-2m.txt term.q8"; do
-  what=${row%%|*}
-  args=${row#*|}
+for row in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8|-d=w1.lmd term-100k.txt term.q8|1.3" \
+            "2,000,000 lines, -n|-n -d=w1.lmd term-2m.txt term.q8|-n -d=w1.lmd term-2m.txt term.q8|1.3" \
+            "2,000,000, screen / -n|-d=w1.lmd term-2m.txt term.q8|-n -d=w1.lmd term-2m.txt term.q8|1.2"; do
+  IFS='|' read -r what tmux_args null_args target <<< "$row"
   note "terminal row: $what ($runs runs in tmux, $runs to /dev/null)"
-  t_term=$(for _ in $(seq "$runs"); do in_tmux $args; done | median)
   # shellcheck disable=SC2086
-  t_null=$(for _ in $(seq "$runs"); do at_null $args; done | median)
-  term_rows+=("$(awk -v w="$what" -v t="$t_term" -v n="$t_null" 'BEGIN {
-    r = t / n; printf "%-26s %9.2f %9.2f %7.2f  %s\n", w, t, n, r, (r <= 1.3 ? "yes" : "no") }')")
+  t_term=$(for _ in $(seq "$runs"); do in_tmux $tmux_args; done | median)
+  # shellcheck disable=SC2086
+  t_null=$(for _ in $(seq "$runs"); do at_null $null_args; done | median)
+  term_rows+=("$(awk -v w="$what" -v t="$t_term" -v n="$t_null" -v g="$target" 'BEGIN {
+    r = t / n; printf "%-26s %9.2f %9.2f %7.2f %6.1f  %s\n", w, t, n, r, g, (r <= g ? "yes" : "no") }')")
 done
 rm -f term.q8 term.time term-run.sh
 
 echo
-echo "${label:+$label: }in tmux (80x25, UTF-8) and to /dev/null, median of $runs runs, seconds; target: tmux <= 1.3 x /dev/null"
-printf '%-26s %9s %9s %7s  %s\n' "run" "tmux" "/dev/null" "ratio" "met"
+echo "${label:+$label: }in tmux (80x25, UTF-8) and to /dev/null, median of $runs runs, seconds; target: ratio <= target"
+printf '%-26s %9s %9s %7s %6s  %s\n' "run" "tmux" "/dev/null" "ratio" "target" "met"
 for r in "${term_rows[@]}"; do printf '%s\n' "$r"; done
