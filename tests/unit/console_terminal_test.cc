@@ -183,5 +183,71 @@ TEST(ConsoleTerminal, OffATerminalRegionsGoOutAsTheyCome) {
   EXPECT_EQ(out, "<A1><A2>\t<A3>");
 }
 
+// The calls a converter makes on its console: text of every kind, half a
+// Shift JIS character across two writes, regions with data in them (more
+// than a region holds, too), numbers and a cursor sequence.
+void show_things(Console& con) {
+  con.puts("\033[1;1H\x82");
+  con.puts("\xa0 own");
+  con.write_data("d\tat\x1b]a", 7);
+  con.write_raw("n\ram\x9b", 5);
+  for (int u = 0; u < 40; ++u) {
+    con.region_begin(u % 3);
+    con.puts("\033[5;1H\x83\x41");
+    const std::string row =
+        "row\t" + std::to_string(u) + std::string(static_cast<std::size_t>(u) * 40, 'x');
+    con.write(row.data(), row.size());
+    con.region_data(3, 4);
+    con.region_end();
+  }
+  con.put_int(12345, 8);
+  con.put_ints(" %d of %d\n", 7, 9);
+  con.put('\x82');
+  con.write_data_line("\xa0z\x07\n", 4);
+  con.cursor_hidden(false);
+}
+
+// A console that records (a helper's, like the run's) and the run's console
+// replaying the records: every byte the run's console would have shown had
+// the calls been made on it, on a terminal or not, translating or not.
+TEST(ConsoleTerminal, RecordedCallsReplayAsIfMadeThere) {
+  for (const Kind k :
+       {Kind{true, true}, Kind{true, false}, Kind{false, true}, Kind{false, false}}) {
+    SCOPED_TRACE(std::string(k.terminal ? "terminal" : "file") + (k.utf8 ? ", UTF-8" : ""));
+    std::string direct, replayed, records;
+    {
+      CaptureSink sink(direct);
+      Console con(sink);
+      con.set_terminal(k.terminal);
+      con.set_utf8(k.utf8);
+      show_things(con);
+      con.redraw_regions();
+    }
+    {
+      CaptureSink sink(replayed);
+      Console con(sink);
+      con.set_terminal(k.terminal);
+      con.set_utf8(k.utf8);
+      {
+        CaptureSink record_sink(records);
+        Console helper(record_sink);
+        helper.record_like(con);
+        show_things(helper);
+      }
+      // Off a terminal and untranslated there is nothing to record: the
+      // bytes are the output.
+      if (con.slow_way())
+        con.replay(records.data(), records.size());
+      else
+        con.write_bulk(records.data(), records.size());
+      con.redraw_regions();
+    }
+    EXPECT_EQ(replayed, direct);
+    if (k.terminal || k.utf8) {
+      EXPECT_NE(records, direct);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo
