@@ -1,7 +1,9 @@
 // SIGINT, SIGTERM and SIGHUP through sigaction, without SA_RESTART; the
-// grace period after a stop, with SIGALRM at its end.
+// grace period after a stop, with SIGALRM every few milliseconds from the
+// stop on.
 #include <sys/time.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -15,9 +17,30 @@ std::atomic<int> stop_requested{0};
 namespace {
 
 constexpr int GRACE_MS = 400;
+// After a stop, SIGALRM comes this often until the run ends.
+constexpr int ALARM_MS = 50;
 
-void on_stop(int) { stop_requested = 1; }
-// Only there to cut a blocked write short.
+volatile std::sig_atomic_t alarm_armed = 0;
+
+// From now on SIGALRM every ALARM_MS: a read or write that blocks after a
+// stop, also one that began just after its loop looked at the flag (the
+// signal came in between), is cut short soon, and its loop looks again.
+void arm_alarm() {
+  if (alarm_armed) return;
+  alarm_armed = 1;
+  itimerval timer{};
+  timer.it_value.tv_usec = ALARM_MS * 1000;
+  timer.it_interval.tv_usec = ALARM_MS * 1000;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void on_stop(int) {
+  const int saved = errno;
+  stop_requested = 1;
+  arm_alarm();
+  errno = saved;
+}
+// Only there to cut a blocked read or write short.
 void on_alarm(int) {}
 
 bool grace_started = false;
@@ -54,10 +77,8 @@ int stop_grace_ms() {
     grace_end.tv_nsec += static_cast<long>(GRACE_MS) * 1000000L;
     grace_end.tv_sec += grace_end.tv_nsec / 1000000000L;
     grace_end.tv_nsec %= 1000000000L;
-    itimerval timer{};
-    timer.it_value.tv_sec = GRACE_MS / 1000;
-    timer.it_value.tv_usec = (GRACE_MS % 1000) * 1000;
-    setitimer(ITIMER_REAL, &timer, nullptr);
+    // A write still blocked when the grace ends is cut short by the alarm.
+    arm_alarm();
   }
   const timespec t = now();
   const long long left = (static_cast<long long>(grace_end.tv_sec) - t.tv_sec) * 1000 +

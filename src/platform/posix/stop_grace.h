@@ -5,8 +5,9 @@
 namespace lumo::posix {
 
 // Milliseconds left of the grace period; 0 once it is over. The first call
-// starts it and arms a timer whose signal cuts short a write that is still
-// blocked when it ends (a terminal held by XOFF, say).
+// starts it. A timer (armed by the stop's signal, or by this call) cuts
+// short every few milliseconds a write that is still blocked (a terminal
+// held by XOFF, say), so that its loop looks at the grace again.
 int stop_grace_ms();
 
 }  // namespace lumo::posix
