@@ -99,7 +99,98 @@ bool PartWriter::usable(const Slot& s) const {
          (cut_rows_ & rows_) == rows_;
 }
 
+bool PartWriter::latest_only(const Slot& s) const {
+  if (!ctx_.con.terminal() || stop_requested) return false;
+  for (int i = 0; i < s.marks; ++i)
+    if ((s.mark[static_cast<std::size_t>(i)].flags & ~(COUNTER | END)) != 0) return false;
+  Console::LatestRegions latest;
+  return Console::latest_regions(s.con.get(), s.con_len, latest);
+}
+
+void PartWriter::draw_latest(const Slot& s, std::size_t upto, bool counted, std::size_t counter_at,
+                             const Counts& shown) {
+  Console& con = ctx_.con;
+  const char* const p = s.con.get();
+  Console::LatestRegions latest;
+  if (!Console::latest_regions(p, upto, latest)) {
+    // A step ends between two whole regions, so a slot of regions is one
+    // up to any of its steps; should that fail, every content is shown.
+    con.replay(p, upto);
+    latest = Console::LatestRegions{};
+  }
+  // What to show, in the order in which it was written last: the regions'
+  // contents and the counter line (-1), which came before what its unit
+  // showed.
+  struct Item {
+    std::size_t at;
+    int region;
+  };
+  Item items[Console::REGIONS + 1];
+  int count = 0;
+  auto add = [&](std::size_t at, int region) {
+    int k = count++;
+    for (; k > 0 && items[k - 1].at > at; --k) items[k] = items[k - 1];
+    items[k] = {at, region};
+  };
+  if (counted && !ctx_.run.quiet) add(counter_at, -1);
+  for (int r = 0; r < Console::REGIONS; ++r)
+    if (latest.end[r] != 0) add(latest.at[r], r);
+  for (int k = 0; k < count; ++k) {
+    const int r = items[k].region;
+    if (r < 0) {
+      con.region_begin(REGION_COUNTER);
+      counter_.show(con, shown.read, shown.write, shown.error);
+      con.region_end();
+    } else {
+      con.replay(p + latest.at[r], latest.end[r] - latest.at[r]);
+    }
+  }
+}
+
+Outcome PartWriter::write_latest(const Slot& s) {
+  std::size_t q8_at = 0;    // the slot's Q8 bytes written
+  std::size_t step_at = 0;  // where the step begins in the console records
+  bool counted = false;     // a counter line was due in the slot: where, with what
+  std::size_t counter_at = 0;
+  Counts shown;
+  for (int i = 0; i < s.marks; ++i) {
+    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    if ((m.flags & COUNTER) != 0) {
+      if (stop_requested) {
+        // A stop before the unit: nothing of it is shown.
+        draw_latest(s, step_at, counted, counter_at, shown);
+        return Outcome::interrupted;
+      }
+      ++n_.read;
+      counted = true;
+      counter_at = step_at;
+      shown = n_;
+    }
+    if (m.q8_end > q8_at) {
+      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need, m.inner);
+      q8_at = m.q8_end;
+    }
+    n_.write += m.written;
+    n_.error += m.errors;
+    if ((m.flags & END) != 0)
+      mid_unit_ = false;
+    else if ((m.flags & COUNTER) != 0)
+      mid_unit_ = true;
+    if ((m.flags & END) != 0 && ctx_.out_fp.failed()) {
+      draw_latest(s, m.con_end, counted, counter_at, shown);
+      fatal_write(ctx_);
+      return Outcome::failed;
+    }
+    step_at = m.con_end;
+  }
+  draw_latest(s, s.con_len, counted, counter_at, shown);
+  if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
+  return Outcome::go_on;
+}
+
 Outcome PartWriter::write(const Slot& s) {
+  // On a terminal only the latest state of the screen's regions counts.
+  if (latest_only(s)) return write_latest(s);
   const char* const con = s.con.get();
   std::size_t out = 0;      // the slot's console bytes written
   std::size_t q8_at = 0;    // the slot's Q8 bytes written

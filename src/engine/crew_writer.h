@@ -42,6 +42,17 @@ class PartWriter {
   // `inner` line feeds of their own.
   void record(const char* p, std::size_t len, std::size_t need, std::size_t inner);
   Outcome read_error();
+  // On a terminal: whether slot s can be shown by its regions' latest
+  // contents (its helper showed nothing but regions, and no step of it ends
+  // the run), and that way of writing it.
+  bool latest_only(const Slot& s) const;
+  Outcome write_latest(const Slot& s);
+  // The latest content of each region in the slot's console records up to
+  // byte upto, with the counter line (when counted) shown at byte
+  // counter_at with the counts `shown`, in the order in which they were
+  // written last.
+  void draw_latest(const Slot& s, std::size_t upto, bool counted, std::size_t counter_at,
+                   const Counts& shown);
   // After a step's console bytes: whether the run goes on.
   Outcome step_ends(uint8_t flags, int written, int errors);
 

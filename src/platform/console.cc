@@ -468,6 +468,41 @@ void Console::replay(const char* p, std::size_t n) {
   }
 }
 
+bool Console::latest_regions(const char* p, std::size_t n, LatestRegions& out) {
+  out = LatestRegions{};
+  int open = -1;  // the region being written
+  std::size_t begun = 0;
+  for (std::size_t at = 0; at < n;) {
+    if (n - at < 9) return false;
+    uint32_t a, b;
+    std::memcpy(&a, p + at + 1, 4);
+    std::memcpy(&b, p + at + 5, 4);
+    const char r = p[at];
+    const std::size_t next = at + 9 + (r == REC_WRITE ? b : 0);
+    if (next > n) return false;
+    switch (r) {
+      case REC_BEGIN:
+        if (open >= 0 || a >= static_cast<uint32_t>(REGIONS)) return false;
+        open = static_cast<int>(a);
+        begun = at;
+        break;
+      case REC_END:
+        if (open < 0) return false;
+        out.at[open] = begun;
+        out.end[open] = next;
+        open = -1;
+        break;
+      case REC_WRITE:
+      case REC_DATA:
+        if (open < 0) return false;  // shown outside a region
+        break;
+      default: return false;
+    }
+    at = next;
+  }
+  return open < 0;
+}
+
 void Console::spill(const char* p, std::size_t n) {
   flush_buffer();
   if (n <= sizeof buf_) {

@@ -151,6 +151,17 @@ class Console {
   bool slow_way() const { return slow_; }
   // Makes the calls of the n bytes of whole records at p on this console.
   void replay(const char* p, std::size_t n);
+  // Where in the n bytes of records at p each region was written last: the
+  // records from its last begin to its end, at at[s] up to end[s] (end[s]
+  // 0 for a region not written). False when the records hold anything but
+  // whole regions: a region's content depends on nothing written before
+  // it, so replaying only each region's last content, in the order of
+  // those, leaves every region as replaying all of them would.
+  struct LatestRegions {
+    std::size_t at[REGIONS] = {};
+    std::size_t end[REGIONS] = {};
+  };
+  static bool latest_regions(const char* p, std::size_t n, LatestRegions& out);
 
  private:
   // What a piece of output is: the tool's own text, data (Shift JIS text
