@@ -249,5 +249,74 @@ TEST(ConsoleTerminal, RecordedCallsReplayAsIfMadeThere) {
   }
 }
 
+// Records of regions alone: replaying only each region's last content, in
+// the order of those, leaves the regions as replaying every content does;
+// records that show anything outside a region are no such records.
+TEST(ConsoleTerminal, EachRegionsLatestContentLeavesTheSameRegions) {
+  std::string records;
+  {
+    CaptureSink sink(records);
+    Console helper(sink);
+    Console like(sink);
+    like.set_terminal(true);
+    like.set_utf8(true);
+    helper.record_like(like);
+    for (int u = 0; u < 30; ++u) {
+      const int r = u % 7 == 0 ? 1 : 2;  // region 1 now and then, else 2
+      helper.region_begin(r);
+      const std::string text = "\033[" + std::to_string(r + 3) + ";1Hunit\t" + std::to_string(u);
+      helper.write_data(text.data(), text.size());
+      helper.region_data(0, 2);
+      helper.region_end();
+    }
+  }
+  Console::LatestRegions latest;
+  ASSERT_TRUE(Console::latest_regions(records.data(), records.size(), latest));
+  EXPECT_EQ(latest.end[0], 0u);
+  ASSERT_NE(latest.end[1], 0u);
+  ASSERT_NE(latest.end[2], 0u);
+  EXPECT_LT(latest.at[1], latest.at[2]);  // unit 28 came before unit 29
+
+  // The regions as drawn anew at the end (the pictures before depend on
+  // the clock).
+  auto drawn = [&](bool all) {
+    std::string out;
+    CaptureSink sink(out);
+    Console con(sink);
+    con.set_terminal(true);
+    con.set_utf8(true);
+    if (all) {
+      con.replay(records.data(), records.size());
+    } else {
+      for (int r : {1, 2}) con.replay(records.data() + latest.at[r], latest.end[r] - latest.at[r]);
+    }
+    con.flush();
+    const std::size_t before = out.size();
+    con.redraw_regions();
+    con.flush();
+    return out.substr(before);
+  };
+  EXPECT_EQ(drawn(false), drawn(true));
+
+  // A write outside a region, and a region left open.
+  for (const bool open : {false, true}) {
+    std::string other;
+    {
+      CaptureSink sink(other);
+      Console helper(sink);
+      Console like(sink);
+      like.set_terminal(true);
+      helper.record_like(like);
+      helper.region_begin(1);
+      helper.puts("x");
+      if (!open) {
+        helper.region_end();
+        helper.puts("a message");
+      }
+    }
+    EXPECT_FALSE(Console::latest_regions(other.data(), other.size(), latest)) << open;
+  }
+}
+
 }  // namespace
 }  // namespace lumo
