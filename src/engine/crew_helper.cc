@@ -111,6 +111,7 @@ void Helper::convert(Slot& s) {
   s.con_len = 0;
   s.con_over = false;
   sink_.slot = &s;
+  con_.restart_records();
   Context& ctx = cv_.ctx;
   ctx.out_fp.capture(s.q8.get(), Slot::Q8_CAP);
   SlotOutput out(cv_, con_, s);
@@ -120,6 +121,7 @@ void Helper::convert(Slot& s) {
   const uint32_t rows = s.part.first || !ctx.def.sw.multi ? 0 : ALL_ROWS;
   convert_part(cv_, s.part, rows, ctx.fs, NO_FILE, out);
   con_.flush();
+  s.regions_only = con_.latest(s.latest);
   s.q8_len = ctx.out_fp.size();
   if (s.con_over) s.made = Made::over;
   s.cut_rows = cut_rows(cv_);

@@ -104,6 +104,10 @@ struct Slot {
   std::size_t q8_len = 0;
   std::size_t con_len = 0;
   bool con_over = false;  // a console write did not fit
+  // A recording console's records: whether they show nothing but regions,
+  // and where each region was written last in them.
+  bool regions_only = false;
+  Console::LatestRegions latest;
   uint32_t cut_rows = 0;  // the monitor rows whose item was ever cut, where it stopped
   std::unique_ptr<Mark[]> mark;
   std::unique_ptr<char[]> q8;

@@ -100,19 +100,19 @@ bool PartWriter::usable(const Slot& s) const {
 }
 
 bool PartWriter::latest_only(const Slot& s) const {
-  if (!ctx_.con.terminal() || stop_requested) return false;
+  if (!ctx_.con.terminal() || !s.regions_only || stop_requested) return false;
   for (int i = 0; i < s.marks; ++i)
     if ((s.mark[static_cast<std::size_t>(i)].flags & ~(COUNTER | END)) != 0) return false;
-  Console::LatestRegions latest;
-  return Console::latest_regions(s.con.get(), s.con_len, latest);
+  return true;
 }
 
 void PartWriter::draw_latest(const Slot& s, std::size_t upto, bool counted, std::size_t counter_at,
                              const Counts& shown) {
   Console& con = ctx_.con;
   const char* const p = s.con.get();
-  Console::LatestRegions latest;
-  if (!Console::latest_regions(p, upto, latest)) {
+  // The helper's console told where the regions of the whole slot stand.
+  Console::LatestRegions latest = s.latest;
+  if (upto != s.con_len && !Console::latest_regions(p, upto, latest)) {
     // A step ends between two whole regions, so a slot of regions is one
     // up to any of its steps; should that fail, every content is shown.
     con.replay(p, upto);

@@ -206,6 +206,7 @@ void Console::emit(const char* p, std::size_t n, Kind kind) {
 
 void Console::write_slow(const char* p, std::size_t n, Kind kind) {
   if (recording_) {
+    if (region_ < 0) outside_ = true;
     record(REC_WRITE, static_cast<uint32_t>(kind), static_cast<uint32_t>(n), p);
     return;
   }
@@ -253,6 +254,7 @@ void Console::begin_capture(int slot) {
   if (recording_) {
     // The console that replays it captures the region (and limits it).
     region_ = slot;
+    group_at_ = sent_ + len_;
     record(REC_BEGIN, static_cast<uint32_t>(slot), 0, nullptr);
     return;
   }
@@ -285,8 +287,11 @@ void Console::mark_data(std::size_t at, std::size_t n) {
 
 void Console::end_capture() {
   if (recording_) {
+    const int slot = region_;
     region_ = -1;
     record(REC_END, 0, 0, nullptr);
+    latest_.at[slot] = group_at_;
+    latest_.end[slot] = sent_ + len_;
     return;
   }
   Region& r = regions_[region_];
@@ -433,6 +438,12 @@ void Console::record_like(const Console& like) {
   recording_ = slow_;
 }
 
+void Console::restart_records() {
+  sent_ = 0;
+  outside_ = false;
+  latest_ = LatestRegions{};
+}
+
 void Console::record(Record r, uint32_t a, uint32_t b, const char* p) {
   char head[9] = {r};
   std::memcpy(head + 1, &a, 4);
@@ -544,6 +555,7 @@ void Console::flush_buffer() {
 }
 
 void Console::send(const char* p, std::size_t n) {
+  sent_ += n;
   if (n == 0 || broken_) return;
   // What a stop cut short is dropped; the display goes on for the lines
   // that end the run.

@@ -162,6 +162,14 @@ class Console {
     std::size_t end[REGIONS] = {};
   };
   static bool latest_regions(const char* p, std::size_t n, LatestRegions& out);
+  // Recording: the records from here on (nothing is buffered) count their
+  // bytes from 0, for latest().
+  void restart_records();
+  // Of the records since then, what latest_regions() would tell of them.
+  bool latest(LatestRegions& out) const {
+    out = latest_;
+    return !outside_;
+  }
 
  private:
   // What a piece of output is: the tool's own text, data (Shift JIS text
@@ -222,6 +230,13 @@ class Console {
   int64_t last_draw_ns_ = 0;
   std::size_t len_ = 0;
   Region regions_[REGIONS];
+  // Recording: the bytes handed to the sink since restart_records(), where
+  // the region being written began, whether anything was shown outside a
+  // region, and where each region was written last.
+  std::size_t sent_ = 0;
+  std::size_t group_at_ = 0;
+  bool outside_ = false;
+  LatestRegions latest_;
   char buf_[BUFFER];
 };
 

@@ -254,6 +254,7 @@ TEST(ConsoleTerminal, RecordedCallsReplayAsIfMadeThere) {
 // records that show anything outside a region are no such records.
 TEST(ConsoleTerminal, EachRegionsLatestContentLeavesTheSameRegions) {
   std::string records;
+  Console::LatestRegions told;
   {
     CaptureSink sink(records);
     Console helper(sink);
@@ -269,9 +270,16 @@ TEST(ConsoleTerminal, EachRegionsLatestContentLeavesTheSameRegions) {
       helper.region_data(0, 2);
       helper.region_end();
     }
+    helper.flush();
+    // The recording console itself knows where they stand.
+    ASSERT_TRUE(helper.latest(told));
   }
   Console::LatestRegions latest;
   ASSERT_TRUE(Console::latest_regions(records.data(), records.size(), latest));
+  for (int r = 0; r < Console::REGIONS; ++r) {
+    EXPECT_EQ(told.at[r], latest.at[r]) << r;
+    EXPECT_EQ(told.end[r], latest.end[r]) << r;
+  }
   EXPECT_EQ(latest.end[0], 0u);
   ASSERT_NE(latest.end[1], 0u);
   ASSERT_NE(latest.end[2], 0u);
@@ -312,6 +320,7 @@ TEST(ConsoleTerminal, EachRegionsLatestContentLeavesTheSameRegions) {
       if (!open) {
         helper.region_end();
         helper.puts("a message");
+        EXPECT_FALSE(helper.latest(told));
       }
     }
     EXPECT_FALSE(Console::latest_regions(other.data(), other.size(), latest)) << open;
