@@ -99,6 +99,36 @@ bool PartWriter::usable(const Slot& s) const {
          (cut_rows_ & rows_) == rows_;
 }
 
+// A slot's Q8 lines go to the Q8 writer together, as far as its steps were
+// written: once a slot, or where the slot's writing ends early. A write
+// that fails is told at the end of the first unit ended after it: where
+// the slot ends, unless a unit is under way there.
+class PartWriter::Q8Out {
+ public:
+  Q8Out(PartWriter& w, const Slot& s) : w_(w), s_(s) {}
+  void step(const Mark& m) { inner_ += m.inner; }
+  // Hands over the slot's lines up to byte `upto`.
+  void hand_over(std::size_t upto) {
+    if (upto > handed_) w_.ctx_.out_fp.put_records(s_.q8.get() + handed_, upto - handed_, inner_);
+    handed_ = upto;
+    inner_ = 0;
+  }
+  // At the slot's end: hands over the rest; false when a write failed
+  // (told here, between two units).
+  bool at_end(std::size_t upto) {
+    hand_over(upto);
+    if (!w_.ctx_.out_fp.failed() || w_.mid_unit_) return true;
+    fatal_write(w_.ctx_);
+    return false;
+  }
+
+ private:
+  PartWriter& w_;
+  const Slot& s_;
+  std::size_t handed_ = 0;
+  std::size_t inner_ = 0;
+};
+
 bool PartWriter::latest_only(const Slot& s) const {
   if (!ctx_.con.terminal() || !s.regions_only || stop_requested) return false;
   for (int i = 0; i < s.marks; ++i)
@@ -148,17 +178,19 @@ void PartWriter::draw_latest(const Slot& s, std::size_t upto, bool counted, std:
 }
 
 Outcome PartWriter::write_latest(const Slot& s) {
-  std::size_t q8_at = 0;    // the slot's Q8 bytes written
+  std::size_t q8_at = 0;    // the slot's Q8 bytes of the steps written
   std::size_t step_at = 0;  // where the step begins in the console records
   bool counted = false;     // a counter line was due in the slot: where, with what
   std::size_t counter_at = 0;
   Counts shown;
+  Q8Out q8(*this, s);
   for (int i = 0; i < s.marks; ++i) {
     const Mark& m = s.mark[static_cast<std::size_t>(i)];
     if ((m.flags & COUNTER) != 0) {
       if (stop_requested) {
         // A stop before the unit: nothing of it is shown.
         draw_latest(s, step_at, counted, counter_at, shown);
+        q8.hand_over(q8_at);
         return Outcome::interrupted;
       }
       ++n_.read;
@@ -166,10 +198,8 @@ Outcome PartWriter::write_latest(const Slot& s) {
       counter_at = step_at;
       shown = n_;
     }
-    if (m.q8_end > q8_at) {
-      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need, m.inner);
-      q8_at = m.q8_end;
-    }
+    q8.step(m);
+    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
     n_.write += m.written;
     n_.error += m.errors;
     if ((m.flags & END) != 0)
@@ -185,7 +215,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
   }
   draw_latest(s, s.con_len, counted, counter_at, shown);
   if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
-  return Outcome::go_on;
+  return q8.at_end(q8_at) ? Outcome::go_on : Outcome::failed;
 }
 
 Outcome PartWriter::write(const Slot& s) {
@@ -193,8 +223,9 @@ Outcome PartWriter::write(const Slot& s) {
   if (latest_only(s)) return write_latest(s);
   const char* const con = s.con.get();
   std::size_t out = 0;      // the slot's console bytes written
-  std::size_t q8_at = 0;    // the slot's Q8 bytes written
+  std::size_t q8_at = 0;    // the slot's Q8 bytes of the steps written
   std::size_t step_at = 0;  // where the step begins in the console bytes
+  Q8Out q8(*this, s);
   auto emit_to = [&](std::size_t at) {
     if (at <= out) return;
     if (ctx_.con.slow_way())
@@ -209,14 +240,17 @@ Outcome PartWriter::write(const Slot& s) {
       // A stop before the unit, or before the end of the text was read: the
       // last record is not written then, and nothing of it is shown.
       emit_to((m.flags & STOPPED) != 0 ? m.con_end : step_at);
+      q8.hand_over(q8_at);
       return Outcome::interrupted;
     }
     if ((m.flags & STOPPED) != 0) {
       emit_to(m.con_end);
+      q8.hand_over(q8_at);
       return Outcome::interrupted;
     }
     if ((m.flags & READ_ERROR) != 0) {
       emit_to(m.con_end);
+      q8.hand_over(q8_at);
       return read_error();
     }
     if ((m.flags & FINAL) != 0) final_seen_ = true;
@@ -224,18 +258,17 @@ Outcome PartWriter::write(const Slot& s) {
       emit_to(step_at);
       show_counter();
     }
-    if (m.q8_end > q8_at) {
-      record(s.q8.get() + q8_at, m.q8_end - q8_at, m.need, m.inner);
-      q8_at = m.q8_end;
-    }
+    q8.step(m);
+    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
     emit_to(m.con_end);
+    if ((m.flags & FATAL) != 0) q8.hand_over(q8_at);
     const Outcome e = step_ends(m.flags, m.written, m.errors);
     if (e != Outcome::go_on) return e;
     step_at = m.con_end;
   }
   emit_to(s.con_len);
   if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
-  return Outcome::go_on;
+  return q8.at_end(q8_at) ? Outcome::go_on : Outcome::failed;
 }
 
 Outcome PartWriter::convert_here(const Part& part) {

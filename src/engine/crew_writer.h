@@ -36,6 +36,7 @@ class PartWriter {
 
  private:
   class Direct;
+  class Q8Out;
   // The steps both ways share.
   void show_counter();
   // Q8 bytes of records that asked for `need` bytes of room and hold

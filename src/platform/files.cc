@@ -219,6 +219,17 @@ bool TextWriter::flush() {
   return write_block(buf_, n, inner);
 }
 
+void TextWriter::put_records(const char* p, std::size_t n, std::size_t inner) {
+  if (len_ + n > cap_) flush();
+  if (n > cap_) {
+    write_block(p, n, inner);  // nothing is gathered now
+    return;
+  }
+  std::memcpy(buf_ + len_, p, n);
+  len_ += n;
+  inner_ += inner;
+}
+
 bool TextWriter::write_block(const char* p, std::size_t n, std::size_t inner) {
   if (n == 0 || failed_ || stopped_) return !failed_;
   if (fs_ == nullptr) {  // gathering in memory: these records are lost

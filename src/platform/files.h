@@ -197,6 +197,10 @@ class TextWriter {
   // Those the gathered bytes hold so far.
   std::size_t inner() const { return inner_; }
   bool flush();
+  // Whole records, n bytes at p that hold `inner` line feeds of their own:
+  // gathered with the others, or, more than a block holds, written at once
+  // (after what was gathered).
+  void put_records(const char* p, std::size_t n, std::size_t inner);
   // Writes n bytes at p as a flush writes what it gathered (nothing is
   // gathered meanwhile), whole records that hold `inner` line feeds of their
   // own; false once a write failed.
