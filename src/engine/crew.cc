@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/crew_helper.h"
+#include "engine/crew_q8.h"
 #include "engine/crew_reader.h"
 #include "engine/crew_writer.h"
 #include "platform/threads.h"
@@ -67,6 +68,7 @@ class Crew {
   int started_ = 0;
   Converter here_;  // the main thread's own, whose console is the run's
   std::optional<PartWriter> writer_;
+  Q8Thread q8_;  // writes the blocks of the run's Q8 writer
 };
 
 Crew::Crew(const Context& ctx, int helpers, std::size_t block)
@@ -94,6 +96,8 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
 bool Crew::start() {
   reading_ = reader_.start();
   if (!reading_) return false;
+  // Without a thread for them, the Q8 blocks are written by the main thread.
+  (void)q8_.start();
   for (; started_ < count_; ++started_)
     if (!helpers_[static_cast<std::size_t>(started_)]->start()) {
       stop();
@@ -103,6 +107,7 @@ bool Crew::start() {
 }
 
 void Crew::stop() {
+  q8_.stop();
   free_.close();
   work_.close();
   done_.close();
@@ -171,6 +176,7 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   here_.prepare(ctx);
   for (int i = 0; i < count_; ++i) helpers_[static_cast<std::size_t>(i)]->prepare(ctx);
   writer_.emplace(ctx, counter, n, here_, fs_, txt_h_);
+  q8_.attach(ctx.out_fp);
   // Every slot to the reading, which then goes ahead as far as they go.
   for (int i = 0; i < slot_count_; ++i) free_.push(i);
   Outcome e = Outcome::go_on;

@@ -7,12 +7,14 @@
 // part lies in a slot, which also holds, in room of a fixed size, what a
 // helper made of it: the Q8 lines, the console bytes without the counter
 // lines, and a mark for every step (see crew_part.h). The main thread
-// writes each slot's bytes in order, placing the counter lines itself, so
-// every byte, every flush and every fault comes where the conversion loop
-// would make it. On a terminal or a translating console a helper's console
-// keeps its calls instead of bytes, and the writing makes them on the run's
-// console: its regions, its translation and its pictures are those of the
-// conversion loop. A part that would outgrow its slot stops before a unit
+// writes each slot's console bytes in order, placing the counter lines
+// itself, so every console byte comes where the conversion loop would make
+// it, and gathers the slot's Q8 lines into blocks, which a thread of their
+// own writes to the Q8 file (crew_q8.h). On a terminal or a translating
+// console a helper's console keeps its calls instead of bytes, and the
+// writing makes them on the run's console: its regions, its translation and
+// its pictures are those of the conversion loop; on a terminal a slot that
+// shows only regions is drawn from each region's latest content. A part that would outgrow its slot stops before a unit
 // where a part may begin (the rest is handed out again as a part of its
 // own) or, where none comes in time, is given up and converted by the main
 // thread, straight to the console and the Q8 file.
@@ -23,27 +25,36 @@
 // | reading      | crew_reader.cc          | the text file's reads; the slot it    | free: a slot the writing is done with      |
 // |              |                         | fills                                 |                                            |
 // | helper (1-8) | crew_helper.cc          | the slot it took; its own converter   | work: a slot to convert                    |
-// | main:        | crew_writer.cc, crew.cc | the console, the Q8 file, the counts; | read: the next slot in order; done: that   |
-// | writing      |                         | each slot handed back                 | slot converted                             |
+// | main:        | crew_writer.cc, crew.cc | the console, the counts, the Q8       | read: the next slot in order; done: that   |
+// | writing      |                         | block it gathers; each slot handed    | slot converted; empty: the other block     |
+// |              |                         | back                                  | written                                    |
+// | Q8 writing   | crew_q8.cc              | the Q8 file's writes and cut-back;    | full: a block to write                     |
+// |              |                         | the block it writes                   |                                            |
 // clang-format on
 //
-// The four queues (crew_queue.h: free, work, done, read) are the only
-// hand-off: a slot is in one of them, or held by the one thread that took
-// it out (the reading hands a slot to the helpers and, in order, to the
-// writing; the writing reads only its part until the helper hands it back).
-// Every wait has a deadline and looks again; the writing's heeds the stop.
+// The queues (crew_queue.h: free, work, done, read for the slots; full and
+// empty for the two Q8 blocks) are the only hand-off: a slot or a block is
+// in one of them, or held by the one thread that took it out (the reading
+// hands a slot to the helpers and, in order, to the writing; the writing
+// reads only its part until the helper hands it back). Every wait has a
+// deadline and looks again; the writing's waits for slots heed the stop.
 //
 // - A stop (SIGINT, SIGTERM, SIGHUP) goes to the main thread alone (the
 //   others block the signals). Its waits heed it: the run ends between two
 //   units, as the conversion loop ends it; when a unit is under way (a part
 //   ended with its counter line), the main thread waits for the next part
-//   and converts it itself, up to the unit's end. The reading and the
-//   helpers do not heed it: reads of a file on a disk are not cut short,
-//   and a helper's part is bounded; they end when the queues are closed.
+//   and converts it itself, up to the unit's end. The reading, the helpers
+//   and the Q8 writing do not heed it: reads of a file on a disk are not
+//   cut short, a helper's part is bounded, and a write that waits gives up
+//   after the grace the Q8 writer gives it (the main thread waits for the
+//   block it handed over); they end when the queues are closed.
 // - A read fault is met by the reading: the part ends there, and the fault
 //   is told when the writing comes to it, as the conversion loop tells it.
-// - A write fault (the Q8 file) is met by the main thread, which makes every
-//   write, at the end of the unit whose record went out; it is told there.
+// - A write fault (the Q8 file) is met by the Q8 writing, which drops
+//   every block after it; the main thread sees it at the end of a later
+//   unit (a later one than without helpers) and tells it there: the
+//   message, the status and the records in the file are those of the run
+//   without helpers.
 // - A full disk is a write fault; the Q8 writer cuts the file back to its
 //   last whole record.
 // - A fault of the conversion (an item buffer full) is made by a helper

@@ -103,6 +103,8 @@ bool PartWriter::usable(const Slot& s) const {
 // written: once a slot, or where the slot's writing ends early. A write
 // that fails is told at the end of the first unit ended after it: where
 // the slot ends, unless a unit is under way there.
+static_assert(Slot::Q8_CAP <= TextWriter::BUFFER, "a slot's lines fit in a block of the Q8 writer");
+
 class PartWriter::Q8Out {
  public:
   Q8Out(PartWriter& w, const Slot& s) : w_(w), s_(s) {}

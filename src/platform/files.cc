@@ -143,6 +143,7 @@ int RecordReader::read_at_apart(int64_t off, char* dst, int n) {
 void TextWriter::start_over() {
   close();
   failed_ = stopped_ = from_start_ = false;
+  taker_ = nullptr;
   records_out_ = out_ = whole_ = 0;
   inner_ = 0;
   len_ = 0;
@@ -215,12 +216,27 @@ bool TextWriter::flush() {
   inner_ = 0;
   // The first records reach a file soon; the blocks after them grow to
   // the whole buffer.
-  if (!pieces_ && buf_ == own_ && cap_ < sizeof own_) cap_ *= 2;
+  if (!pieces_ && fs_ != nullptr && cap_ < sizeof own_) cap_ *= 2;
+  if (taker_ != nullptr) {
+    if (n > 0) buf_ = taker_->take(buf_, n, inner);
+    return !failed_;
+  }
   return write_block(buf_, n, inner);
+}
+
+void TextWriter::hand_blocks_to(BlockTaker* t) {
+  taker_ = t;
+  if (t != nullptr || buf_ == own_) return;
+  // What was gathered in the taker's block moves home.
+  std::memmove(own_, buf_, len_);
+  buf_ = own_;
 }
 
 void TextWriter::put_records(const char* p, std::size_t n, std::size_t inner) {
   if (len_ + n > cap_) flush();
+  // A taker's blocks hold BUFFER bytes: records of up to so many go whole
+  // into one.
+  if (n > cap_ && taker_ != nullptr) cap_ = sizeof own_;
   if (n > cap_) {
     write_block(p, n, inner);  // nothing is gathered now
     return;

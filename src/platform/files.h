@@ -1,9 +1,10 @@
 // File streams as the converter sees them: a text-mode line reader, a raw
 // reader of fixed-length records, and a text-mode writer. All three are
-// buffered, go to their file system once per block (64 KiB read, 512 KiB
+// buffered, go to their file system once per block (64 KiB read, 256 KiB
 // written into a file on a disk) and allocate nothing once opened.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,6 +132,18 @@ class RecordReader {
 // buffer goes out only between two records. A file on a disk that took only
 // part of a write (a full disk) is cut back to the end of its last whole
 // record, so it never ends inside one.
+// Where a TextWriter hands its gathered blocks when another thread writes
+// them to the file (TextWriter::hand_blocks_to).
+class BlockTaker {
+ public:
+  virtual ~BlockTaker() = default;
+  // Takes the n bytes at block, whole records that hold `inner` line feeds
+  // of their own, to be written after those taken before (by
+  // TextWriter::write_block); returns a block of the same room to gather
+  // into next.
+  virtual char* take(char* block, std::size_t n, std::size_t inner) = 0;
+};
+
 class TextWriter {
  public:
   TextWriter() = default;
@@ -173,7 +186,7 @@ class TextWriter {
   // writes cost the file system far less for each byte than small ones.
   // The first block is FIRST_BLOCK bytes, each after it twice the one
   // before, up to BUFFER.
-  static constexpr std::size_t BUFFER = 1 << 19;
+  static constexpr std::size_t BUFFER = 1 << 18;
   static constexpr std::size_t FIRST_BLOCK = 1 << 16;
   // Gathers records in memory from now on, at area (cap bytes), for
   // whoever takes them from there; nothing goes to a file. A flush would
@@ -197,9 +210,16 @@ class TextWriter {
   // Those the gathered bytes hold so far.
   std::size_t inner() const { return inner_; }
   bool flush();
+  // From now on a flush hands the gathered block to t, and the records
+  // gather in the block it gives back; with nullptr, once t has written
+  // every block it took, they go to the file from here again. Meanwhile
+  // only t writes to the file (failed() and stopped() may be asked).
+  void hand_blocks_to(BlockTaker* t);
+  // The block the records gather in.
+  char* block() { return buf_; }
   // Whole records, n bytes at p that hold `inner` line feeds of their own:
   // gathered with the others, or, more than a block holds, written at once
-  // (after what was gathered).
+  // (after what was gathered). With a taker, n is at most BUFFER.
   void put_records(const char* p, std::size_t n, std::size_t inner);
   // Writes n bytes at p as a flush writes what it gathered (nothing is
   // gathered meanwhile), whole records that hold `inner` line feeds of their
@@ -217,8 +237,10 @@ class TextWriter {
 
   FileSystem* fs_ = nullptr;
   FileHandle h_ = NO_FILE;
-  bool failed_ = false;
-  bool stopped_ = false;
+  BlockTaker* taker_ = nullptr;
+  // Set by whoever writes the blocks, asked by whoever gathers them.
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> stopped_{false};
   bool from_start_ = false;  // the file began empty: its size is known
   int64_t records_out_ = 0;
   int64_t out_ = 0;        // the bytes that reached the file

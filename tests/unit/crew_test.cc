@@ -1,7 +1,8 @@
 // Helper threads against the conversion without them: the same run with no
 // helpers and with one, two or three, reading the text file in small blocks
 // so that it is cut into many parts, must give the same status, the same
-// console bytes and the same Q8 file. Random definitions and data, from
+// console bytes (but where a failed write of the Q8 file is told later) and
+// the same Q8 file. Random definitions and data, from
 // fixed seeds: single-line and multi-line records, lines and DAM records,
 // edit sections, Ctrl-Z, NULs, lone CRs, long lines, lines before the first
 // record and records short of their RD lines; with the screen on, off and
@@ -10,11 +11,13 @@
 // each put at every place of a block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "capture_console.h"
 #include "first_difference.h"
+#include "floor/messages.h"
 #include "platform/signals.h"
 #include "random_conversion.h"
 #include "shell/run.h"
@@ -65,6 +68,24 @@ Outcome convert_in_memory(const Trial& s, int helpers, std::size_t block) {
 
 using lumo_test::first_difference;
 
+// With helpers the Q8 file is written by a thread of its own, and a write
+// that fails is told at a later unit than without them: the console is the
+// same up to the units before the report, and the same from the report on.
+bool same_but_later(const std::string& alone, const std::string& crew) {
+  const std::string msg = msg::MSG_Q8_WRITE;
+  const std::string key = msg::HDR_BARE + msg.substr(0, msg.find('%'));
+  const std::size_t a = alone.find(key);
+  const std::size_t c = crew.find(key);
+  if (a == std::string::npos || c == std::string::npos || c < a) return false;
+  if (alone.compare(a, std::string::npos, crew, c, std::string::npos) != 0) return false;
+  // The report's place on the screen comes before it.
+  const std::string place = "\033[24;1H";
+  const std::size_t before =
+      alone.compare(a - std::min(a, place.size()), place.size(), place) == 0 ? a - place.size() : a;
+  return crew.compare(0, before, alone, 0, before) == 0 &&
+         crew.compare(c - (a - before), a - before, alone, before, a - before) == 0;
+}
+
 // Runs s with helpers and compares with `alone`, the run without: true
 // when all is the same, else a failure that tells what differs.
 bool same_with_helpers(const Trial& s, const Outcome& alone, int helpers, std::size_t block,
@@ -85,7 +106,8 @@ bool same_with_helpers(const Trial& s, const Outcome& alone, int helpers, std::s
     ADD_FAILURE() << where << ": status " << crew.status << ", without helpers " << alone.status;
     same = false;
   }
-  if (crew.console != alone.console) {
+  const bool disk = s.full || s.room != SIZE_MAX;
+  if (crew.console != alone.console && !(disk && same_but_later(alone.console, crew.console))) {
     ADD_FAILURE() << where << ": console " << first_difference(alone.console, crew.console);
     same = false;
   }
