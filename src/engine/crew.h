@@ -45,17 +45,18 @@
 //   units, as the conversion loop ends it; when a unit is under way (a part
 //   ended with its counter line), the main thread waits for the next part
 //   and converts it itself, up to the unit's end. The reading, the helpers
-//   and the Q8 writing do not heed it: reads of a file on a disk are not
-//   cut short, a helper's part is bounded, and a write that waits gives up
-//   after the grace the Q8 writer gives it (the main thread waits for the
-//   block it handed over); they end when the queues are closed.
+//   and the Q8 writing do not heed it: reads and writes of a file on a disk
+//   are not cut short (the main thread waits for the Q8 block it handed
+//   over), and a helper's part is bounded; they end when the queues are
+//   closed.
 // - A read fault is met by the reading: the part ends there, and the fault
 //   is told when the writing comes to it, as the conversion loop tells it.
 // - A write fault (the Q8 file) is met by the Q8 writing, which drops
 //   every block after it; the main thread sees it at the end of a later
 //   unit (a later one than without helpers) and tells it there: the
-//   message, the status and the records in the file are those of the run
-//   without helpers.
+//   message, the status and the records in the file (the blocks are cut
+//   where the conversion loop cuts them) are those of the run without
+//   helpers, the counter lines before the message run on further.
 // - A full disk is a write fault; the Q8 writer cuts the file back to its
 //   last whole record.
 // - A fault of the conversion (an item buffer full) is made by a helper
@@ -81,7 +82,7 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 // file keeps the rejected records.
 bool crew_fits(const Context& ctx);
 
-// The most helpers a crew takes: each has its converter and two slots (a
+// The most helpers a crew takes: each has its converter and three slots (a
 // few hundred KiB in use), and with this many a run stays under 8 MiB
 // resident.
 inline constexpr int MOST_HELPERS = 8;

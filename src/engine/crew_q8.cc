@@ -45,8 +45,8 @@ void Q8Thread::attach(TextWriter& out) {
 void Q8Thread::run() {
   keep_signals_off_this_thread();
   // A stop is not heeded here: the main thread waits for the blocks it
-  // handed over, and a write that a stop finds waiting gives up after the
-  // grace that the Q8 writer gives it.
+  // handed over. The file is a file on a disk, whose writes end as its file
+  // system lets them (no signal reaches this thread).
   for (;;) {
     int i = 0;
     const Wait w = full_.pop(i, nullptr, CrewClock::now() + SLICE, LOOK);
@@ -61,8 +61,8 @@ void Q8Thread::run() {
 int Q8Thread::written_block() {
   for (;;) {
     int j = 0;
-    // The write of the block before ends (a file on a disk, or the grace of
-    // a stop): the main thread does not give up on it.
+    // The write of the block before ends (a file on a disk): the main
+    // thread does not give up on it, also after a stop.
     const Wait w = empty_.pop(j, nullptr, CrewClock::now() + SLICE, LOOK);
     if (w == Wait::got) return j;
     if (w == Wait::closed) return -1;
@@ -73,12 +73,13 @@ char* Q8Thread::take(char* block, std::size_t n, std::size_t inner) {
   const int i = block == block_[0].p ? 0 : 1;
   block_[i].n = n;
   block_[i].inner = inner;
-  if (full_.push(i)) {
-    const int j = written_block();
-    if (j >= 0) return block_[j].p;
+  if (!full_.push(i)) {
+    out_->write_block(block, n, inner);  // the thread has ended
+    return block;
   }
-  out_->write_block(block, n, inner);  // the thread has ended
-  return block;
+  // The queues are closed only by stop(), on this thread: a block comes.
+  const int j = written_block();
+  return block_[j >= 0 ? j : i].p;
 }
 
 void Q8Thread::finish() {

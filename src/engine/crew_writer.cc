@@ -99,16 +99,26 @@ bool PartWriter::usable(const Slot& s) const {
          (cut_rows_ & rows_) == rows_;
 }
 
-// A slot's Q8 lines go to the Q8 writer together, as far as its steps were
-// written: once a slot, or where the slot's writing ends early. A write
-// that fails is told at the end of the first unit ended after it: where
-// the slot ends, unless a unit is under way there.
-static_assert(Slot::Q8_CAP <= TextWriter::BUFFER, "a slot's lines fit in a block of the Q8 writer");
-
+// A slot's Q8 lines go to the Q8 writer in runs of steps, as far as its
+// steps were written: a run ends where the conversion loop's writer would
+// have flushed before a step's record (so the blocks, and what a failed
+// write leaves in the file, are the same), or where the slot's writing
+// ends. A write that fails is told at the end of the first unit ended
+// after it: where the slot ends, unless a unit is under way there.
 class PartWriter::Q8Out {
  public:
   Q8Out(PartWriter& w, const Slot& s) : w_(w), s_(s) {}
-  void step(const Mark& m) { inner_ += m.inner; }
+  // Step m's record (if it made one) joins the run, after the run is handed
+  // over and flushed where the record would not have fitted.
+  void step(const Mark& m, std::size_t from) {
+    if (m.q8_end <= from) return;
+    TextWriter& out = w_.ctx_.out_fp;
+    if ((from - handed_) + m.need > out.room()) {
+      hand_over(from);
+      out.flush();
+    }
+    inner_ += m.inner;
+  }
   // Hands over the slot's lines up to byte `upto`.
   void hand_over(std::size_t upto) {
     if (upto > handed_) w_.ctx_.out_fp.put_records(s_.q8.get() + handed_, upto - handed_, inner_);
@@ -200,7 +210,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
       counter_at = step_at;
       shown = n_;
     }
-    q8.step(m);
+    q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
     n_.write += m.written;
     n_.error += m.errors;
@@ -260,7 +270,7 @@ Outcome PartWriter::write(const Slot& s) {
       emit_to(step_at);
       show_counter();
     }
-    q8.step(m);
+    q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
     emit_to(m.con_end);
     if ((m.flags & FATAL) != 0) q8.hand_over(q8_at);

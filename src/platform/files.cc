@@ -234,9 +234,6 @@ void TextWriter::hand_blocks_to(BlockTaker* t) {
 
 void TextWriter::put_records(const char* p, std::size_t n, std::size_t inner) {
   if (len_ + n > cap_) flush();
-  // A taker's blocks hold BUFFER bytes: records of up to so many go whole
-  // into one.
-  if (n > cap_ && taker_ != nullptr) cap_ = sizeof own_;
   if (n > cap_) {
     write_block(p, n, inner);  // nothing is gathered now
     return;

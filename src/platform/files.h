@@ -218,8 +218,8 @@ class TextWriter {
   // The block the records gather in.
   char* block() { return buf_; }
   // Whole records, n bytes at p that hold `inner` line feeds of their own:
-  // gathered with the others, or, more than a block holds, written at once
-  // (after what was gathered). With a taker, n is at most BUFFER.
+  // gathered with the others (after a flush where they do not fit), or,
+  // more than a block holds, written at once (never so with a taker).
   void put_records(const char* p, std::size_t n, std::size_t inner);
   // Writes n bytes at p as a flush writes what it gathered (nothing is
   // gathered meanwhile), whole records that hold `inner` line feeds of their

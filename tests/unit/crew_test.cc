@@ -210,6 +210,11 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
   std::string wide;
   for (int i = 0; i < 300; ++i)
     wide += std::string(990, static_cast<char>('A' + i % 26)) + "1234\n";
+  // Records with line feeds of their own: a block of them that a full disk
+  // takes only part of is taken back whole, so the file ends where a block
+  // began, and the blocks must begin where the conversion loop begins them.
+  std::string dam_lf;
+  for (int i = 0; i < 12000; ++i) dam_lf += "r" + std::to_string(100000 + i) + "\nab\ncdef";
   const std::string dam_def =
       "DAM: +\nLRL: 8\nWIC: 3\nRECDEF\nRC: 1,H\na: 1, 3\nRC: 1,D\nb: 1, 3\nRD: 3\nc: 0, 2\n"
       "ENDREC\n";
@@ -236,6 +241,8 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
        std::string(40000, '\n') + std::string(30000, 'a') + std::string(20000, '\n'), 512},
       {"long records in the Q8 file", "WIC: 2\nRECDEF\nRC:!\na: 0, 990\nb: 0, 4\nENDREC\n", wide,
        512},
+      {"DAM records with line feeds",
+       "DAM: +\nLRL: 16\nWIC: 2\nRECDEF\nRC:!\na: 0, 9\nb: 0, 7\nENDREC\n", dam_lf, 64},
       {"multi-line DAM",
        "DAM: +\nLRL: 9\nWIC: 3\nRECDEF\nRC: 1,H\na: 1, 3\nRC: 1,D\nb: 1, 3\nRD: 3\nc: 0, 2\n"
        "ENDREC\n",
@@ -265,7 +272,8 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
         }
       }
       s.fail_at = -1;
-      for (const std::size_t room : {std::size_t{0}, std::size_t{100}, std::size_t{70000}}) {
+      for (const std::size_t room :
+           {std::size_t{0}, std::size_t{100}, std::size_t{70000}, std::size_t{150000}}) {
         s.room = room;
         const Outcome full = convert_in_memory(s, 0, 1 << 16);
         same_with_helpers(s, full, 3, c.least > 64 ? c.least : 64,

@@ -3,8 +3,10 @@
 // stop on.
 #include <sys/time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 
 #include "platform/posix/stop_grace.h"
@@ -20,14 +22,16 @@ constexpr int GRACE_MS = 400;
 // After a stop, SIGALRM comes this often until the run ends.
 constexpr int ALARM_MS = 50;
 
-volatile std::sig_atomic_t alarm_armed = 0;
+// Lock-free, so that the signal handler and every thread may use them.
+std::atomic<bool> alarm_armed{false};
+std::atomic<int64_t> grace_end_ns{0};  // 0 until the grace begins
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
 // From now on SIGALRM every ALARM_MS: a read or write that blocks after a
 // stop, also one that began just after its loop looked at the flag (the
 // signal came in between), is cut short soon, and its loop looks again.
 void arm_alarm() {
-  if (alarm_armed) return;
-  alarm_armed = 1;
+  if (alarm_armed.exchange(true)) return;
   itimerval timer{};
   timer.it_value.tv_usec = ALARM_MS * 1000;
   timer.it_interval.tv_usec = ALARM_MS * 1000;
@@ -43,13 +47,10 @@ void on_stop(int) {
 // Only there to cut a blocked read or write short.
 void on_alarm(int) {}
 
-bool grace_started = false;
-timespec grace_end{};
-
-timespec now() {
+int64_t now_ns() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t;
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 }  // namespace
@@ -71,18 +72,15 @@ void install_signal_handlers() {
 namespace posix {
 
 int stop_grace_ms() {
-  if (!grace_started) {
-    grace_started = true;
-    grace_end = now();
-    grace_end.tv_nsec += static_cast<long>(GRACE_MS) * 1000000L;
-    grace_end.tv_sec += grace_end.tv_nsec / 1000000000L;
-    grace_end.tv_nsec %= 1000000000L;
+  int64_t end = grace_end_ns.load();
+  if (end == 0) {
+    // The first to ask begins it (two threads that ask at once agree).
+    const int64_t mine = now_ns() + static_cast<int64_t>(GRACE_MS) * 1000000;
+    if (grace_end_ns.compare_exchange_strong(end, mine)) end = mine;
     // A write still blocked when the grace ends is cut short by the alarm.
     arm_alarm();
   }
-  const timespec t = now();
-  const long long left = (static_cast<long long>(grace_end.tv_sec) - t.tv_sec) * 1000 +
-                         (grace_end.tv_nsec - t.tv_nsec) / 1000000;
+  const int64_t left = (end - now_ns()) / 1000000;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
