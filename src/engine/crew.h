@@ -1,6 +1,6 @@
 // The crew: helper threads that convert parts of the text file side by side
-// while a reading thread reads the file and the main thread writes the
-// parts in order.
+// while a reading thread reads the file, the main thread writes the parts
+// in order, and a Q8 writing thread writes the Q8 file's blocks.
 //
 // A part is units of the text file that begin where a conversion may begin
 // (a line start; of multi-line records, a unit that begins a record). Each
