@@ -1,8 +1,6 @@
 // A helper thread: parts converted into slots.
 #include "engine/crew_helper.h"
 
-#include <system_error>
-
 #include "platform/threads.h"
 
 namespace lumo {
@@ -73,12 +71,7 @@ Helper::Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>
       keeps_(main.helper_keeps_part) {}
 
 bool Helper::start() {
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return start_crew_thread(thread_, [this] { run(); });
 }
 
 void Helper::join() {

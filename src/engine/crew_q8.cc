@@ -1,8 +1,6 @@
 // The crew's Q8 writing thread.
 #include "engine/crew_q8.h"
 
-#include <system_error>
-
 #include "platform/threads.h"
 
 namespace lumo {
@@ -22,13 +20,8 @@ Q8Thread::Q8Thread()
       empty_(2, std::chrono::microseconds(0)) {}
 
 bool Q8Thread::start() {
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  started_ = true;
-  return true;
+  started_ = start_crew_thread(thread_, [this] { run(); });
+  return started_;
 }
 
 void Q8Thread::attach(TextWriter& out) {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace lumo {
 
@@ -108,5 +110,17 @@ class CrewQueue {
   std::atomic<std::size_t> ready_{0};
   std::atomic<bool> closed_flag_{false};
 };
+
+// Starts a crew thread that runs body; false when the system has no thread
+// to give.
+template <class Body>
+bool start_crew_thread(std::thread& t, Body body) {
+  try {
+    t = std::thread(body);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace lumo

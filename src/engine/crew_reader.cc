@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 
 #include "platform/threads.h"
 
@@ -267,12 +266,7 @@ void PartReader::read_records(const Context& ctx) {
 }
 
 bool ReaderThread::start() {
-  try {
-    thread_ = std::thread([this] { run(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return start_crew_thread(thread_, [this] { run(); });
 }
 
 void ReaderThread::join() {

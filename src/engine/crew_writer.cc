@@ -74,16 +74,20 @@ Outcome PartWriter::read_error() {
   return Outcome::failed;
 }
 
-Outcome PartWriter::step_ends(uint8_t flags, int written, int errors) {
+void PartWriter::count_step(uint8_t flags, int written, int errors) {
   n_.write += written;
   n_.error += errors;
-  if ((flags & FATAL) != 0) return Outcome::failed;
   // A unit that began at the end of a part (its counter line, and the
   // record before it written) ends with the next part's first step.
   if ((flags & END) != 0)
     mid_unit_ = false;
   else if ((flags & COUNTER) != 0)
     mid_unit_ = true;
+}
+
+Outcome PartWriter::step_ends(uint8_t flags, int written, int errors) {
+  count_step(flags, written, errors);
+  if ((flags & FATAL) != 0) return Outcome::failed;
   if ((flags & END) != 0 && ctx_.out_fp.failed()) {
     fatal_write(ctx_);
     return Outcome::failed;
@@ -121,7 +125,7 @@ class PartWriter::Q8Out {
   }
   // Hands over the slot's lines up to byte `upto`.
   void hand_over(std::size_t upto) {
-    if (upto > handed_) w_.ctx_.out_fp.put_records(s_.q8.get() + handed_, upto - handed_, inner_);
+    if (upto > handed_) w_.record(s_.q8.get() + handed_, upto - handed_, upto - handed_, inner_);
     handed_ = upto;
     inner_ = 0;
   }
@@ -212,12 +216,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
     }
     q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
-    n_.write += m.written;
-    n_.error += m.errors;
-    if ((m.flags & END) != 0)
-      mid_unit_ = false;
-    else if ((m.flags & COUNTER) != 0)
-      mid_unit_ = true;
+    count_step(m.flags, m.written, m.errors);
     if ((m.flags & END) != 0 && ctx_.out_fp.failed()) {
       draw_latest(s, m.con_end, counted, counter_at, shown);
       fatal_write(ctx_);

@@ -43,6 +43,8 @@ class PartWriter {
   // `inner` line feeds of their own.
   void record(const char* p, std::size_t len, std::size_t need, std::size_t inner);
   Outcome read_error();
+  // A step's counts, and whether a unit is under way after it.
+  void count_step(uint8_t flags, int written, int errors);
   // On a terminal: whether slot s can be shown by its regions' latest
   // contents (its helper showed nothing but regions, and no step of it ends
   // the run), and that way of writing it.

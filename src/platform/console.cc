@@ -452,27 +452,30 @@ void Console::record(Record r, uint32_t a, uint32_t b, const char* p) {
   if (r == REC_WRITE) append(p, b);
 }
 
+bool Console::record_at(const char* p, std::size_t n, std::size_t at, RecordAt& rec) {
+  if (at > n || n - at < 9) return false;
+  rec.r = p[at];
+  std::memcpy(&rec.a, p + at + 1, 4);
+  std::memcpy(&rec.b, p + at + 5, 4);
+  rec.next = at + 9 + (rec.r == REC_WRITE ? rec.b : 0);
+  return true;
+}
+
 void Console::replay(const char* p, std::size_t n) {
-  const char* const end = p + n;
-  while (end - p >= 9) {
-    uint32_t a, b;
-    std::memcpy(&a, p + 1, 4);
-    std::memcpy(&b, p + 5, 4);
-    const char r = p[0];
-    p += 9;
-    switch (r) {
+  RecordAt rec;
+  for (std::size_t at = 0; record_at(p, n, at, rec); at = rec.next) {
+    switch (rec.r) {
       case REC_WRITE: {
-        const auto left = static_cast<std::size_t>(end - p);
-        const std::size_t k = b < left ? b : left;
+        const std::size_t k = rec.next <= n ? rec.b : n - at - 9;
+        const char* text = p + at + 9;
         if (slow_)
-          write_slow(p, k, a == DATA ? DATA : a == RAW ? RAW : OWN);
+          write_slow(text, k, rec.a == DATA ? DATA : rec.a == RAW ? RAW : OWN);
         else
-          write(p, k);
-        p += k;
+          write(text, k);
         break;
       }
-      case REC_BEGIN: region_begin(static_cast<int>(a)); break;
-      case REC_DATA: region_data(a, b); break;
+      case REC_BEGIN: region_begin(static_cast<int>(rec.a)); break;
+      case REC_DATA: region_data(rec.a, rec.b); break;
       case REC_END: region_end(); break;
       default: return;  // no record: nothing more is known
     }
@@ -483,24 +486,20 @@ bool Console::latest_regions(const char* p, std::size_t n, LatestRegions& out) {
   out = LatestRegions{};
   int open = -1;  // the region being written
   std::size_t begun = 0;
-  for (std::size_t at = 0; at < n;) {
-    if (n - at < 9) return false;
-    uint32_t a, b;
-    std::memcpy(&a, p + at + 1, 4);
-    std::memcpy(&b, p + at + 5, 4);
-    const char r = p[at];
-    const std::size_t next = at + 9 + (r == REC_WRITE ? b : 0);
-    if (next > n) return false;
-    switch (r) {
+  RecordAt rec;
+  std::size_t at = 0;
+  for (; at < n; at = rec.next) {
+    if (!record_at(p, n, at, rec) || rec.next > n) return false;
+    switch (rec.r) {
       case REC_BEGIN:
-        if (open >= 0 || a >= static_cast<uint32_t>(REGIONS)) return false;
-        open = static_cast<int>(a);
+        if (open >= 0 || rec.a >= static_cast<uint32_t>(REGIONS)) return false;
+        open = static_cast<int>(rec.a);
         begun = at;
         break;
       case REC_END:
         if (open < 0) return false;
         out.at[open] = begun;
-        out.end[open] = next;
+        out.end[open] = rec.next;
         open = -1;
         break;
       case REC_WRITE:
@@ -509,7 +508,6 @@ bool Console::latest_regions(const char* p, std::size_t n, LatestRegions& out) {
         break;
       default: return false;
     }
-    at = next;
   }
   return open < 0;
 }

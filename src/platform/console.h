@@ -181,6 +181,14 @@ class Console {
   // and data (where and how long).
   enum Record : char { REC_WRITE = 'w', REC_BEGIN = 'b', REC_END = 'e', REC_DATA = 'd' };
   void record(Record r, uint32_t a, uint32_t b, const char* p);
+  // The record whose head stands at byte `at` of the n bytes at p: false
+  // when no whole head is left. next: where the record after it begins.
+  struct RecordAt {
+    char r;
+    uint32_t a, b;
+    std::size_t next;
+  };
+  static bool record_at(const char* p, std::size_t n, std::size_t at, RecordAt& rec);
   void write_slow(const char* p, std::size_t n, Kind kind);
   void emit(const char* p, std::size_t n, Kind kind);
   void begin_capture(int slot);

@@ -232,17 +232,6 @@ void TextWriter::hand_blocks_to(BlockTaker* t) {
   buf_ = own_;
 }
 
-void TextWriter::put_records(const char* p, std::size_t n, std::size_t inner) {
-  if (len_ + n > cap_) flush();
-  if (n > cap_) {
-    write_block(p, n, inner);  // nothing is gathered now
-    return;
-  }
-  std::memcpy(buf_ + len_, p, n);
-  len_ += n;
-  inner_ += inner;
-}
-
 bool TextWriter::write_block(const char* p, std::size_t n, std::size_t inner) {
   if (n == 0 || failed_ || stopped_) return !failed_;
   if (fs_ == nullptr) {  // gathering in memory: these records are lost

@@ -166,7 +166,8 @@ class TextWriter {
     buf_[len_++] = c;
   }
   // Room for n more bytes, written as they are (no line-end translation),
-  // then commit(k) for the k bytes written; n must not exceed FIRST_BLOCK.
+  // then commit(k) for the k bytes written; n must not exceed FIRST_BLOCK,
+  // or else the room a flush leaves (the blocks grow to BUFFER).
   char* reserve(std::size_t n) {
     asked_ = n;
     if (len_ + n > cap_) flush();
@@ -217,10 +218,6 @@ class TextWriter {
   void hand_blocks_to(BlockTaker* t);
   // The block the records gather in.
   char* block() { return buf_; }
-  // Whole records, n bytes at p that hold `inner` line feeds of their own:
-  // gathered with the others (after a flush where they do not fit), or,
-  // more than a block holds, written at once (never so with a taker).
-  void put_records(const char* p, std::size_t n, std::size_t inner);
   // Writes n bytes at p as a flush writes what it gathered (nothing is
   // gathered meanwhile), whole records that hold `inner` line feeds of their
   // own; false once a write failed.
