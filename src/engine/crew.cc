@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
-constexpr int SLOTS_EACH = 3;                 // slots for each helper,
+constexpr int SLOTS_EACH = 2;                 // slots for each helper,
 constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: the
                                               // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.

@@ -26,6 +26,7 @@
 // | reading      | crew_reader.cc          | the text file's reads; the slot it    | free: a slot the writing is done with      |
 // |              |                         | fills                                 |                                            |
 // | helper (1-8) | crew_helper.cc          | the slot it took; its own converter   | work: a slot to convert                    |
+// |              |                         | and the room it converts into         |                                            |
 // | main:        | crew_writer.cc, crew.cc | the console, the counts, the Q8       | read: the next slot in order; done: that   |
 // | writing      |                         | block it gathers; each slot handed    | slot converted; empty: the other block     |
 // |              |                         | back                                  | written                                    |
@@ -82,8 +83,8 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 // file keeps the rejected records.
 bool crew_fits(const Context& ctx);
 
-// The most helpers a crew takes: each has its converter and three slots (a
-// few hundred KiB in use), and with this many a run stays under 8 MiB
+// The most helpers a crew takes: each has its converter, the room it
+// converts into and two slots (a few hundred KiB in use), and with this many a run stays under 8 MiB
 // resident.
 inline constexpr int MOST_HELPERS = 8;
 

@@ -1,6 +1,8 @@
 // A helper thread: parts converted into slots.
 #include "engine/crew_helper.h"
 
+#include <cstring>
+
 #include "platform/threads.h"
 
 namespace lumo {
@@ -9,11 +11,12 @@ namespace {
 
 constexpr std::chrono::microseconds LOOK(20);  // a helper's look for work before it sleeps
 
-// Where a helper's steps go: marks in its slot, beside the console bytes
-// and the Q8 lines its converter wrote there.
+// Where a helper's steps go: marks, beside the console bytes and the Q8
+// lines its converter wrote, counted in its slot.
 class SlotOutput {
  public:
-  SlotOutput(Converter& cv, Console& con, Slot& s) : cv_(cv), con_(con), s_(s) {}
+  SlotOutput(Converter& cv, Console& con, Slot& s, Mark* mark)
+      : cv_(cv), con_(con), s_(s), mark_(mark) {}
   bool unit_begins() { return true; }
   bool final_begins() { return true; }
   bool roomy() const {
@@ -28,7 +31,7 @@ class SlotOutput {
       s_.made = Made::over;
       return false;
     }
-    Mark& m = s_.mark[static_cast<std::size_t>(s_.marks++)];
+    Mark& m = mark_[static_cast<std::size_t>(s_.marks++)];
     m.con_end = static_cast<uint32_t>(console_bytes());
     m.q8_end = static_cast<uint32_t>(q8.size());
     m.need = q8.size() != q8_before ? static_cast<uint32_t>(q8.asked()) : 0;
@@ -56,6 +59,7 @@ class SlotOutput {
   Converter& cv_;
   Console& con_;
   Slot& s_;
+  Mark* mark_;
   std::size_t inner_before_ = 0;  // the Q8 writer's inner line feeds at the last mark
 };
 
@@ -68,6 +72,8 @@ Helper::Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>
       slots_(slots),
       work_(work),
       done_(done),
+      q8_(new char[Slot::Q8_CAP]),
+      mark_(new Mark[Slot::MARKS]),
       keeps_(main.helper_keeps_part) {}
 
 bool Helper::start() {
@@ -106,8 +112,8 @@ void Helper::convert(Slot& s) {
   sink_.slot = &s;
   con_.restart_records();
   Context& ctx = cv_.ctx;
-  ctx.out_fp.capture(s.q8.get(), Slot::Q8_CAP);
-  SlotOutput out(cv_, con_, s);
+  ctx.out_fp.capture(q8_.get(), Slot::Q8_CAP);
+  SlotOutput out(cv_, con_, s, mark_.get());
   // A record of one line shows the rows of items it cut itself. Of
   // multi-line records, the rows of a part after the first are taken as
   // cut before it: the main thread checks that they were.
@@ -117,6 +123,13 @@ void Helper::convert(Slot& s) {
   s.regions_only = con_.latest(s.latest);
   s.q8_len = ctx.out_fp.size();
   if (s.con_over) s.made = Made::over;
+  // The slot's room was last read by the main thread: a store into it
+  // waits for that core to give the line up, so the Q8 lines and the
+  // marks are made in the helper's own room and copied over whole.
+  if (s.made != Made::over) {
+    std::memcpy(s.q8.get(), q8_.get(), s.q8_len);
+    std::memcpy(s.mark.get(), mark_.get(), sizeof(Mark) * static_cast<std::size_t>(s.marks));
+  }
   s.cut_rows = cut_rows(cv_);
   sink_.slot = nullptr;
 }

@@ -38,6 +38,9 @@ class Helper {
   std::unique_ptr<Slot>* slots_;
   CrewQueue<int>& work_;
   CrewQueue<int>& done_;
+  // What it converts a part into before that goes to the slot whole.
+  std::unique_ptr<char[]> q8_;
+  std::unique_ptr<Mark[]> mark_;
   int64_t keeps_;  // tests: the part never handed back
   std::thread thread_;
 };
