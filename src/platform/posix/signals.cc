@@ -2,6 +2,7 @@
 // grace period after a stop, with SIGALRM every few milliseconds from the
 // stop on.
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,11 +28,27 @@ std::atomic<bool> alarm_armed{false};
 std::atomic<int64_t> grace_end_ns{0};  // 0 until the grace begins
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
+#if defined(_POSIX_TIMERS) && _POSIX_TIMERS > 0
+// The timer that sends SIGALRM, made before any signal is taken: arming it
+// (timer_settime) is safe in a signal handler, setitimer is not.
+timer_t alarm_timer;
+bool have_timer = false;
+#endif
+
 // From now on SIGALRM every ALARM_MS: a read or write that blocks after a
 // stop, also one that began just after its loop looked at the flag (the
 // signal came in between), is cut short soon, and its loop looks again.
 void arm_alarm() {
   if (alarm_armed.exchange(true)) return;
+#if defined(_POSIX_TIMERS) && _POSIX_TIMERS > 0
+  if (have_timer) {
+    itimerspec every{};
+    every.it_value.tv_nsec = ALARM_MS * 1000000L;
+    every.it_interval.tv_nsec = ALARM_MS * 1000000L;
+    timer_settime(alarm_timer, 0, &every, nullptr);
+    return;
+  }
+#endif
   itimerval timer{};
   timer.it_value.tv_usec = ALARM_MS * 1000;
   timer.it_interval.tv_usec = ALARM_MS * 1000;
@@ -56,6 +73,15 @@ int64_t now_ns() {
 }  // namespace
 
 void install_signal_handlers() {
+#if defined(_POSIX_TIMERS) && _POSIX_TIMERS > 0
+  // SIGALRM to the process (the crew's threads block it, so it comes to the
+  // main thread, whose reads and writes it cuts short), made before a
+  // handler may use it.
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGALRM;
+  if (!have_timer) have_timer = timer_create(CLOCK_MONOTONIC, &ev, &alarm_timer) == 0;
+#endif
   std::signal(SIGPIPE, SIG_IGN);
   // No SA_RESTART: a blocking read or write returns, and its loop looks at
   // the flag.
