@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
-constexpr int SLOTS_EACH = 2;                 // slots for each helper,
+constexpr int SLOTS_EACH = 4;                 // slots for each helper,
 constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: the
                                               // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.
@@ -49,6 +49,12 @@ class Crew {
   Outcome write(int i, bool& again);
   // Ends the threads: every queue closed, the threads joined.
   void stop();
+  // Slot i is written: it goes back to the reading once the console holds
+  // none of its bytes. The console holds those of two slots at most: one
+  // slot waits for the next (their bytes then mostly fill a block).
+  void written(int i);
+  // The console holds no slot's bytes: the slot waiting goes back.
+  void settle();
 
   int count_;
   int slot_count_;
@@ -58,6 +64,8 @@ class Crew {
   PartReader parts_;
   std::unique_ptr<std::unique_ptr<Slot>[]> slots_;
   std::unique_ptr<bool[]> back_;  // the main thread's: slot i was handed back
+  Console& con_;                  // the run's
+  int waiting_ = -1;              // the slot written whose bytes the console holds
   CrewQueue<int> free_;           // slots for the reading
   CrewQueue<int> work_;           // slots for the helpers
   CrewQueue<int> done_;           // slots the helpers converted
@@ -80,6 +88,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       parts_(ctx, ctx.run.show_screen ? PART_SCREEN : PART_PLAIN, block),
       slots_(new std::unique_ptr<Slot>[static_cast<std::size_t>(slot_count_)]),
       back_(new bool[static_cast<std::size_t>(slot_count_)]()),
+      con_(ctx.con),
       free_(static_cast<std::size_t>(slot_count_), NAP),
       work_(static_cast<std::size_t>(slot_count_), NAP),
       done_(static_cast<std::size_t>(slot_count_), AWAKE),
@@ -162,7 +171,8 @@ Outcome Crew::write(int i, bool& again) {
   parts_.fit(s, s.made == Made::short_of_room ? s.taken : s.part.len);
   if (w != Outcome::go_on || s.made != Made::short_of_room) return w;
   // The rest of the part begins where a part may begin: it goes out again
-  // as a part of its own, and is written next.
+  // as a part of its own, and is written next (into the slot's room).
+  settle();
   Part& part = s.part;
   part.data += s.taken;
   part.len -= s.taken;
@@ -190,12 +200,32 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
       e = writer_->at_end();
       break;
     }
-    if (e == Outcome::go_on) free_.push(i);
+    if (e == Outcome::go_on) written(i);
   }
+  settle();
   stop();
   writer_.reset();
   interrupted = e == Outcome::interrupted;
   return e == Outcome::ok ? Status::ok : Status::failed;
+}
+
+void Crew::written(int i) {
+  if (con_.holds()) {
+    if (waiting_ < 0) {
+      waiting_ = i;
+      return;
+    }
+    con_.settle();
+  }
+  if (waiting_ >= 0) free_.push(waiting_);
+  waiting_ = -1;
+  free_.push(i);
+}
+
+void Crew::settle() {
+  con_.settle();
+  if (waiting_ >= 0) free_.push(waiting_);
+  waiting_ = -1;
 }
 
 void CrewDeleter::operator()(Crew* c) const { delete c; }

@@ -9,8 +9,10 @@
 // lines, and a mark for every step (see crew_part.h). The main thread
 // writes each slot's console bytes in order, placing the counter lines
 // itself, so every console byte comes where the conversion loop would make
-// it, and gathers the slot's Q8 lines into blocks, which a thread of their
-// own writes to the Q8 file (crew_q8.h). On a terminal or a translating
+// it (through a pipe or to a file they go out from the slot, which goes
+// back to the reading once they went out: Console::write_held), and
+// gathers the slot's Q8 lines into blocks, which a thread of their own
+// writes to the Q8 file (crew_q8.h). On a terminal or a translating
 // console a helper's console keeps its calls instead of bytes, and the
 // writing makes them on the run's console: its regions, its translation and
 // its pictures are those of the conversion loop; on a terminal a slot that
@@ -84,7 +86,7 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 bool crew_fits(const Context& ctx);
 
 // The most helpers a crew takes: each has its converter, the room it
-// converts into and two slots (a few hundred KiB in use), and with this
+// converts into and four slots (a few hundred KiB in use), and with this
 // many a run stays under 8 MiB resident.
 inline constexpr int MOST_HELPERS = 8;
 

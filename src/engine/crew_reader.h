@@ -32,7 +32,7 @@ class PartReader {
  private:
   static constexpr std::size_t CARRY_MAX = 1 << 16;  // bytes a block hands on to the next
   static constexpr std::size_t LEAST = 1 << 10;      // the text of a part, at least
-  static constexpr std::size_t MOST = 1 << 16;       // ... and at most
+  static constexpr std::size_t MOST = 1 << 15;       // ... and at most
   // A block as read: lines up to a line feed, or whole records.
   struct Block {
     std::size_t len = 0;  // bytes of lines; of records, records * lrl

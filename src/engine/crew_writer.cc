@@ -242,7 +242,7 @@ Outcome PartWriter::write(const Slot& s) {
     if (ctx_.con.slow_way())
       ctx_.con.replay(con + out, at - out);
     else
-      ctx_.con.write_bulk(con + out, at - out);
+      ctx_.con.write_held(con + out, at - out);
     out = at;
   };
   for (int i = 0; i < s.marks; ++i) {

@@ -19,7 +19,9 @@ class PartWriter {
   PartWriter(Context& ctx, CounterLine& counter, Counts& n, Converter& here, FileSystem& fs,
              FileHandle txt_h);
   // Writes what a helper made of slot s, all of it (whole) or up to where
-  // it stopped (short_of_room). go_on while the run goes on.
+  // it stopped (short_of_room). go_on while the run goes on. Its console
+  // bytes may be held by the console where they lie (Console::holds()):
+  // the slot is not changed until they went out or the console settled.
   Outcome write(const Slot& s);
   // Converts part here, as a helper would, every step written at once.
   Outcome convert_here(const Part& part);

@@ -523,6 +523,7 @@ void Console::spill(const char* p, std::size_t n) {
 }
 
 void Console::write_bulk(const char* p, std::size_t n) {
+  settle();
   if (slow_ || n < sizeof buf_ - len_) {
     write(p, n);
     return;
@@ -541,12 +542,102 @@ void Console::write_bulk(const char* p, std::size_t n) {
   len_ = n;
 }
 
+void Console::write_held(const char* p, std::size_t n) {
+  if (slow_ || !sink_.gathers()) {
+    write_bulk(p, n);
+    return;
+  }
+  // A few bytes are copied: a piece costs the sink more than they do.
+  if (n < HELD_LEAST) {
+    write(p, n);
+    return;
+  }
+  add_piece(p, n);
+}
+
+void Console::add_piece(const char* p, std::size_t n) {
+  if (!held_) {
+    held_ = true;
+    pieces_ = 0;
+    held_len_ = 0;
+    last_own_ = -1;
+    if (len_ > 0) {
+      piece_[pieces_++] = {buf_, len_};
+      held_len_ = len_;
+      last_own_ = 0;
+    }
+  }
+  if (pieces_ == PIECES) send_pieces();
+  if (!held_) {
+    add_piece(p, n);
+    return;
+  }
+  piece_[pieces_++] = {p, n};
+  held_len_ += n;
+  if (held_len_ >= sizeof buf_) send_pieces();
+}
+
+void Console::write_beside_held(const char* p, std::size_t n) {
+  const bool joins = last_own_ == pieces_ - 1;
+  if (n > sizeof buf_ - len_ || (!joins && pieces_ == PIECES)) {
+    // No room for them: what waits goes out first.
+    send_pieces();
+    write(p, n);
+    return;
+  }
+  char* const at = buf_ + len_;
+  std::memcpy(at, p, n);
+  len_ += n;
+  if (joins) {
+    piece_[pieces_ - 1].n += n;
+  } else {
+    piece_[pieces_++] = {at, n};
+    last_own_ = pieces_ - 1;
+  }
+  held_len_ += n;
+  if (held_len_ >= sizeof buf_) send_pieces();
+}
+
+void Console::send_pieces() {
+  const std::size_t n = held_len_;
+  const int count = pieces_;
+  held_ = false;
+  pieces_ = 0;
+  held_len_ = 0;
+  last_own_ = -1;
+  len_ = 0;
+  sent_ += n;
+  if (n == 0 || broken_) return;
+  if (!sink_.write_pieces(piece_, count) && !stop_requested) broken_ = true;
+}
+
+void Console::settle_pieces() {
+  // All that waits fits the buffer. Each piece goes to where it stands in
+  // the output, from the last to the first: a piece of the buffer only
+  // moves on (the pieces before it hold at least its bytes before it), and
+  // over no byte of a piece before it.
+  std::size_t at = held_len_;
+  for (int i = pieces_ - 1; i >= 0; --i) {
+    at -= piece_[i].n;
+    std::memmove(buf_ + at, piece_[i].p, piece_[i].n);
+  }
+  len_ = held_len_;
+  held_ = false;
+  pieces_ = 0;
+  held_len_ = 0;
+  last_own_ = -1;
+}
+
 void Console::flush() {
   if (dirty_ != 0) draw_regions();
   flush_buffer();
 }
 
 void Console::flush_buffer() {
+  if (held_) {
+    send_pieces();
+    return;
+  }
   const std::size_t n = len_;
   len_ = 0;
   send(buf_, n);

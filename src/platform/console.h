@@ -28,6 +28,7 @@ class Console {
 
   // Translate Shift JIS text to UTF-8 from now on.
   void set_utf8(bool on) {
+    settle();
     utf8_ = on;
     slow_ = utf8_ || terminal_;
   }
@@ -37,6 +38,7 @@ class Console {
   // unit (regions, below) are drawn at most about 30 times a second; and
   // bytes that come from the data never reach it as control bytes.
   void set_terminal(bool on) {
+    settle();
     terminal_ = on;
     slow_ = utf8_ || terminal_;
   }
@@ -54,9 +56,25 @@ class Console {
   // piece would make (a pipe's reader gets them as full as ever); whole
   // blocks go out straight from p.
   void write_bulk(const char* p, std::size_t n);
+  // Bytes that stay where they are, unchanged, until they went out or
+  // settle() is called: where the sink takes pieces (and no slow way is
+  // taken), they go out from there with the bytes around them, in blocks
+  // as full as the buffer's, and are not copied. Elsewhere as write_bulk.
+  void write_held(const char* p, std::size_t n);
+  // Whether bytes of write_held() are still waiting to go out.
+  bool holds() const { return held_; }
+  // Copies whatever write_held() bytes wait into the buffer: their place
+  // may then change.
+  void settle() {
+    if (held_) settle_pieces();
+  }
   [[gnu::always_inline]] void write(const char* p, std::size_t n) {
     if (slow_) {
       write_slow(p, n, OWN);
+      return;
+    }
+    if (held_) {
+      write_beside_held(p, n);
       return;
     }
     if (n > sizeof buf_ - len_) {
@@ -70,6 +88,10 @@ class Console {
   void put(char c) {
     if (slow_) {
       write_slow(&c, 1, OWN);
+      return;
+    }
+    if (held_) {
+      write_beside_held(&c, 1);
       return;
     }
     if (len_ == sizeof buf_) flush_buffer();
@@ -130,7 +152,7 @@ class Console {
 
   // The bytes buffered and not yet handed to the sink, and how many the
   // buffer holds before they go out.
-  std::size_t pending() const { return len_; }
+  std::size_t pending() const { return held_ ? held_len_ : len_; }
   static constexpr std::size_t BUFFER = 1 << 16;
 
   // Writes what is buffered, after the regions that changed. A console that
@@ -198,6 +220,14 @@ class Console {
   void add_span(Region& r, std::size_t at, std::size_t n, Kind kind);
   void draw_regions();
   void spill(const char* p, std::size_t n);
+  // While bytes are held: the own bytes at p go into the buffer, a piece
+  // of the output after those before.
+  void write_beside_held(const char* p, std::size_t n);
+  // The piece p, n after those waiting; all of them go out once they fill
+  // a buffer.
+  void add_piece(const char* p, std::size_t n);
+  void send_pieces();
+  void settle_pieces();
   // Writes what is buffered, and nothing else.
   void flush_buffer();
   // Hands n bytes to the sink.
@@ -245,6 +275,17 @@ class Console {
   std::size_t group_at_ = 0;
   bool outside_ = false;
   LatestRegions latest_;
+  // Held bytes: the output waiting is these pieces in their order, the
+  // held bytes where they lie and the buffer's bytes among them (all of
+  // them, in the buffer's order); held_len_ bytes in all, fewer than the
+  // buffer holds.
+  static constexpr int PIECES = 1024;
+  static constexpr std::size_t HELD_LEAST = 256;  // held bytes fewer than these are copied
+  bool held_ = false;
+  int pieces_ = 0;
+  int last_own_ = -1;  // the last piece, when it lies in the buffer
+  std::size_t held_len_ = 0;
+  ConsolePiece piece_[PIECES];
   char buf_[BUFFER];
 };
 

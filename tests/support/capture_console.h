@@ -13,7 +13,8 @@
 
 namespace lumo {
 
-// Keeps every byte the console hands over.
+// Keeps every byte the console hands over; pieces are taken where they
+// lie, as standard output takes them.
 class CaptureSink final : public ConsoleSink {
  public:
   explicit CaptureSink(std::string& out) : out_(out) {}
@@ -21,6 +22,7 @@ class CaptureSink final : public ConsoleSink {
     out_.append(p, n);
     return true;
   }
+  bool gathers() const override { return true; }
 
  private:
   std::string& out_;
@@ -30,6 +32,7 @@ class CaptureSink final : public ConsoleSink {
 class DiscardSink final : public ConsoleSink {
  public:
   bool write(const char*, std::size_t) override { return true; }
+  bool gathers() const override { return true; }
 };
 
 // A run on a captured console and files in memory. printed() flushes the

@@ -160,5 +160,101 @@ TEST(Console, BulkWritesGoOutInWholeBuffers) {
   }
 }
 
+// Takes pieces where they lie; keeps the size of every delivery (a write,
+// or pieces at once) and its bytes.
+class GatherSink final : public ConsoleSink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    sizes.push_back(n);
+    bytes.append(p, n);
+    return true;
+  }
+  bool gathers() const override { return true; }
+  bool write_pieces(const ConsolePiece* v, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+      bytes.append(v[i].p, v[i].n);
+      n += v[i].n;
+    }
+    sizes.push_back(n);
+    return true;
+  }
+  std::vector<std::size_t> sizes;
+  std::string bytes;
+};
+
+// Held bytes go out where they lie, with the console's own bytes around
+// them in their order, in deliveries as full as the buffer's (but for the
+// last one, at least a buffer less an own write that did not fit after
+// them); once settled they are copied, and the place they lay in may
+// change. A sink that takes no pieces gets the same bytes.
+TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
+  const std::size_t B = Console::BUFFER;
+  struct Step {
+    char what;  // 'o' own bytes, 'h' held bytes, 's' settle
+    std::size_t n;
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{'h', 1000}},
+      {{'o', 10}, {'h', 600}, {'o', 55}, {'h', 800}, {'s', 0}, {'o', 3}},
+      {{'o', 55}, {'h', 100}, {'o', 55}, {'h', 255}, {'h', 256}},  // a few bytes are copied
+      {{'h', B - 1}, {'o', 2}, {'h', 700}, {'o', B}, {'h', 3 * B + 5}},
+      {{'o', B - 10}, {'h', 600}, {'o', 20}, {'s', 0}, {'h', 2 * B}},
+  };
+  // Many small pieces between own bytes: more of them than one delivery
+  // takes.
+  std::vector<Step> many;
+  for (int i = 0; i < 3000; ++i) {
+    many.push_back({'o', 7});
+    many.push_back({'h', 260});
+  }
+  std::vector<std::vector<Step>> all = cases;
+  all.push_back(many);
+  for (std::size_t c = 0; c < all.size(); ++c) {
+    for (const bool gathering : {true, false}) {
+      std::string want;
+      GatherSink gather;
+      PieceSink plain;
+      ConsoleSink& sink = gathering ? static_cast<ConsoleSink&>(gather) : plain;
+      std::vector<std::string> sources;  // what held bytes lie in, while held
+      sources.reserve(all[c].size());
+      {
+        Console con(sink);
+        char next = 'a';
+        for (const Step& st : all[c]) {
+          if (st.what == 's') {
+            con.settle();
+            EXPECT_FALSE(con.holds());
+            // Nothing held may be read from where it lay any more.
+            for (std::string& src : sources) src.assign(src.size(), '#');
+            continue;
+          }
+          std::string text(st.n, next);
+          next = next == 'z' ? 'a' : static_cast<char>(next + 1);
+          want += text;
+          if (st.what == 'o') {
+            con.write(text.data(), text.size());
+          } else {
+            sources.push_back(text);
+            con.write_held(sources.back().data(), sources.back().size());
+          }
+          EXPECT_EQ(con.pending(), want.size() - (gathering ? gather.bytes : plain.bytes).size());
+        }
+        con.flush();
+        EXPECT_FALSE(con.holds());
+      }
+      const std::string& got = gathering ? gather.bytes : plain.bytes;
+      EXPECT_EQ(got, want) << "case " << c << (gathering ? ", gathering" : "");
+      if (gathering) {
+        std::size_t own_most = 0;
+        for (const Step& st : all[c])
+          if (st.what == 'o' && st.n > own_most) own_most = st.n;
+        for (std::size_t i = 0; i + 1 < gather.sizes.size(); ++i)
+          EXPECT_GE(gather.sizes[i], B - own_most) << "case " << c << ", delivery " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo

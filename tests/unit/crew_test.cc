@@ -207,6 +207,17 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
   std::string long_dam = "H1234567";
   for (int i = 0; i < 9000; ++i) long_dam += "D" + std::to_string(1000000 + i);
   long_dam += "H7654321D0000000";
+  // Lines too short for the last item show little; a part of them is
+  // long, and the next part, cut as long, shows much more.
+  std::string short_lines;
+  for (int i = 0; i < 3000; ++i) short_lines += "K" + std::to_string(1000000 + i) + " short\n";
+  std::string numbered;
+  for (int i = 0; i < 6000; ++i)
+    numbered += "K" + std::to_string(1000000 + i) + " name " + std::to_string(100000 + i) +
+                "          " + std::to_string(100000 + i * 7 % 900000) + " 000" +
+                std::to_string(10000 + i % 90000) + " 2024" + std::to_string(10 + i % 3) +
+                std::to_string(10 + i % 19) + " " + std::to_string(1000 + i % 9000) + " city " +
+                std::to_string(100000 + i) + "    L" + std::to_string(10 + i % 90) + "\r\n";
   std::string wide;
   for (int i = 0; i < 300; ++i)
     wide += std::string(990, static_cast<char>('A' + i % 26)) + "1234\n";
@@ -239,6 +250,13 @@ TEST(Crew, SameBytesWhereThePartsMeet) {
       {"DAM records of one record longer than a block carries", dam_def, long_dam, 512},
       {"many units to a part", "WIC: 1\nRECDEF\nRC:!\na: 0, 1\nENDREC\n",
        std::string(40000, '\n') + std::string(30000, 'a') + std::string(20000, '\n'), 512},
+      // ... each showing its own: the rest of a part that outgrew its slot
+      // is converted into the slot's room while the console may still
+      // hold what the part showed before.
+      {"many units to a part, each its own",
+       "WIC: 8\nSPL: +\nRECDEF\nRC:!\na: 0, 8\nb: 1, 20\nc: 1, 6, nnnnnn\nd: 1, 8, zzzzzn.nn\n"
+       "e: 1, 8, nnnn/nn/nn\nf: 1, 4\ng: 1, 14\nh: 1, 3\nENDREC\n",
+       short_lines + numbered + short_lines + numbered, 512},
       {"long records in the Q8 file", "WIC: 2\nRECDEF\nRC:!\na: 0, 990\nb: 0, 4\nENDREC\n", wide,
        512},
       {"DAM records with line feeds",
