@@ -237,12 +237,18 @@ Outcome PartWriter::write(const Slot& s) {
   std::size_t q8_at = 0;    // the slot's Q8 bytes of the steps written
   std::size_t step_at = 0;  // where the step begins in the console bytes
   Q8Out q8(*this, s);
+  // Where the steps show much, their bytes go out from the slot; a few
+  // bytes a step are copied at less cost than they are held.
+  const bool hold =
+      s.marks > 0 && s.con_len / static_cast<std::size_t>(s.marks) >= 2 * Console::HELD_LEAST;
   auto emit_to = [&](std::size_t at) {
     if (at <= out) return;
     if (ctx_.con.slow_way())
       ctx_.con.replay(con + out, at - out);
-    else
+    else if (hold)
       ctx_.con.write_held(con + out, at - out);
+    else
+      ctx_.con.write_bulk(con + out, at - out);
     out = at;
   };
   for (int i = 0; i < s.marks; ++i) {

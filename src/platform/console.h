@@ -61,6 +61,7 @@ class Console {
   // taken), they go out from there with the bytes around them, in blocks
   // as full as the buffer's, and are not copied. Elsewhere as write_bulk.
   void write_held(const char* p, std::size_t n);
+  static constexpr std::size_t HELD_LEAST = 256;  // held bytes fewer than these are copied
   // Whether bytes of write_held() are still waiting to go out.
   bool holds() const { return held_; }
   // Copies whatever write_held() bytes wait into the buffer: their place
@@ -280,7 +281,6 @@ class Console {
   // them, in the buffer's order); held_len_ bytes in all, fewer than the
   // buffer holds.
   static constexpr int PIECES = 1024;
-  static constexpr std::size_t HELD_LEAST = 256;  // held bytes fewer than these are copied
   bool held_ = false;
   int pieces_ = 0;
   int last_own_ = -1;  // the last piece, when it lies in the buffer
