@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
-constexpr int SLOTS_EACH = 4;                 // slots for each helper,
+constexpr int SLOTS_EACH = 3;                 // slots for each helper,
 constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: the
                                               // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.
@@ -50,8 +50,8 @@ class Crew {
   // Ends the threads: every queue closed, the threads joined.
   void stop();
   // Slot i is written: it goes back to the reading once the console holds
-  // none of its bytes. The console holds those of two slots at most: one
-  // slot waits for the next (their bytes then mostly fill a block).
+  // none of its bytes. One slot waits for the bytes of the next to fill a
+  // block with it; where they do not, the console copies both.
   void written(int i);
   // The console holds no slot's bytes: the slot waiting goes back.
   void settle();
@@ -66,6 +66,7 @@ class Crew {
   std::unique_ptr<bool[]> back_;  // the main thread's: slot i was handed back
   Console& con_;                  // the run's
   int waiting_ = -1;              // the slot written whose bytes the console holds
+  uint64_t waiting_since_ = 0;    // ... the console's releases() then
   CrewQueue<int> free_;           // slots for the reading
   CrewQueue<int> work_;           // slots for the helpers
   CrewQueue<int> done_;           // slots the helpers converted
@@ -210,9 +211,15 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
 }
 
 void Crew::written(int i) {
+  // What the waiting slot's bytes were held in went out.
+  if (waiting_ >= 0 && con_.releases() != waiting_since_) {
+    free_.push(waiting_);
+    waiting_ = -1;
+  }
   if (con_.holds()) {
     if (waiting_ < 0) {
       waiting_ = i;
+      waiting_since_ = con_.releases();
       return;
     }
     con_.settle();

@@ -601,6 +601,7 @@ void Console::write_beside_held(const char* p, std::size_t n) {
 void Console::send_pieces() {
   const std::size_t n = held_len_;
   const int count = pieces_;
+  ++releases_;
   held_ = false;
   pieces_ = 0;
   held_len_ = 0;
@@ -622,6 +623,7 @@ void Console::settle_pieces() {
     std::memmove(buf_ + at, piece_[i].p, piece_[i].n);
   }
   len_ = held_len_;
+  ++releases_;
   held_ = false;
   pieces_ = 0;
   held_len_ = 0;

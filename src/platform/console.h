@@ -64,6 +64,9 @@ class Console {
   static constexpr std::size_t HELD_LEAST = 256;  // held bytes fewer than these are copied
   // Whether bytes of write_held() are still waiting to go out.
   bool holds() const { return held_; }
+  // How often all held bytes went out or were copied: once this moved on,
+  // no byte held before is read from where it lay.
+  uint64_t releases() const { return releases_; }
   // Copies whatever write_held() bytes wait into the buffer: their place
   // may then change.
   void settle() {
@@ -281,7 +284,11 @@ class Console {
   // them, in the buffer's order); held_len_ bytes in all, fewer than the
   // buffer holds.
   static constexpr int PIECES = 1024;
+  // Own bytes join the piece before them, so held pieces and own ones take
+  // turns: fewer pieces than these fill a buffer.
+  static_assert(PIECES > 2 * (BUFFER / HELD_LEAST) + 1);
   bool held_ = false;
+  uint64_t releases_ = 0;
   int pieces_ = 0;
   int last_own_ = -1;  // the last piece, when it lies in the buffer
   std::size_t held_len_ = 0;
