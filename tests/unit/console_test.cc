@@ -120,7 +120,9 @@ TEST(FormatInt, Cases) {
   }
 }
 
-// Keeps the size of every write the console makes, and its bytes.
+// Keeps the size of every delivery the console makes (a write, or pieces
+// at once, which it takes where they lie when `gather` is set), and its
+// bytes.
 class PieceSink final : public ConsoleSink {
  public:
   bool write(const char* p, std::size_t n) override {
@@ -128,6 +130,17 @@ class PieceSink final : public ConsoleSink {
     bytes.append(p, n);
     return true;
   }
+  bool gathers() const override { return gather; }
+  bool write_pieces(const ConsolePiece* v, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+      bytes.append(v[i].p, v[i].n);
+      n += v[i].n;
+    }
+    sizes.push_back(n);
+    return true;
+  }
+  bool gather = false;
   std::vector<std::size_t> sizes;
   std::string bytes;
 };
@@ -160,29 +173,6 @@ TEST(Console, BulkWritesGoOutInWholeBuffers) {
   }
 }
 
-// Takes pieces where they lie; keeps the size of every delivery (a write,
-// or pieces at once) and its bytes.
-class GatherSink final : public ConsoleSink {
- public:
-  bool write(const char* p, std::size_t n) override {
-    sizes.push_back(n);
-    bytes.append(p, n);
-    return true;
-  }
-  bool gathers() const override { return true; }
-  bool write_pieces(const ConsolePiece* v, int count) override {
-    std::size_t n = 0;
-    for (int i = 0; i < count; ++i) {
-      bytes.append(v[i].p, v[i].n);
-      n += v[i].n;
-    }
-    sizes.push_back(n);
-    return true;
-  }
-  std::vector<std::size_t> sizes;
-  std::string bytes;
-};
-
 // Held bytes go out where they lie, with the console's own bytes around
 // them in their order, in deliveries as full as the buffer's (but for the
 // last one, at least a buffer less an own write that did not fit after
@@ -213,9 +203,8 @@ TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
   for (std::size_t c = 0; c < all.size(); ++c) {
     for (const bool gathering : {true, false}) {
       std::string want;
-      GatherSink gather;
-      PieceSink plain;
-      ConsoleSink& sink = gathering ? static_cast<ConsoleSink&>(gather) : plain;
+      PieceSink sink;
+      sink.gather = gathering;
       std::vector<std::string> sources;  // what held bytes lie in, while held
       sources.reserve(all[c].size());
       {
@@ -238,19 +227,18 @@ TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
             sources.push_back(text);
             con.write_held(sources.back().data(), sources.back().size());
           }
-          EXPECT_EQ(con.pending(), want.size() - (gathering ? gather.bytes : plain.bytes).size());
+          EXPECT_EQ(con.pending(), want.size() - sink.bytes.size());
         }
         con.flush();
         EXPECT_FALSE(con.holds());
       }
-      const std::string& got = gathering ? gather.bytes : plain.bytes;
-      EXPECT_EQ(got, want) << "case " << c << (gathering ? ", gathering" : "");
+      EXPECT_EQ(sink.bytes, want) << "case " << c << (gathering ? ", gathering" : "");
       if (gathering) {
         std::size_t own_most = 0;
         for (const Step& st : all[c])
           if (st.what == 'o' && st.n > own_most) own_most = st.n;
-        for (std::size_t i = 0; i + 1 < gather.sizes.size(); ++i)
-          EXPECT_GE(gather.sizes[i], B - own_most) << "case " << c << ", delivery " << i;
+        for (std::size_t i = 0; i + 1 < sink.sizes.size(); ++i)
+          EXPECT_GE(sink.sizes[i], B - own_most) << "case " << c << ", delivery " << i;
       }
     }
   }
