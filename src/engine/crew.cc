@@ -55,6 +55,7 @@ class Crew {
   void written(int i);
   // The console holds no slot's bytes: the slot waiting goes back.
   void settle();
+  void give_back_waiting();
 
   int count_;
   int slot_count_;
@@ -211,26 +212,23 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
 }
 
 void Crew::written(int i) {
-  // What the waiting slot's bytes were held in went out.
-  if (waiting_ >= 0 && con_.releases() != waiting_since_) {
-    free_.push(waiting_);
-    waiting_ = -1;
+  // The bytes the waiting slot's were held with went out since: it goes back.
+  if (con_.releases() != waiting_since_) give_back_waiting();
+  if (con_.holds() && waiting_ < 0) {
+    waiting_ = i;
+    waiting_since_ = con_.releases();
+    return;
   }
-  if (con_.holds()) {
-    if (waiting_ < 0) {
-      waiting_ = i;
-      waiting_since_ = con_.releases();
-      return;
-    }
-    con_.settle();
-  }
-  if (waiting_ >= 0) free_.push(waiting_);
-  waiting_ = -1;
+  settle();
   free_.push(i);
 }
 
 void Crew::settle() {
   con_.settle();
+  give_back_waiting();
+}
+
+void Crew::give_back_waiting() {
   if (waiting_ >= 0) free_.push(waiting_);
   waiting_ = -1;
 }

@@ -557,29 +557,21 @@ void Console::write_held(const char* p, std::size_t n) {
 
 void Console::add_piece(const char* p, std::size_t n) {
   if (!held_) {
+    // What the buffer holds comes first.
     held_ = true;
     pieces_ = 0;
-    held_len_ = 0;
-    last_own_ = -1;
-    if (len_ > 0) {
-      piece_[pieces_++] = {buf_, len_};
-      held_len_ = len_;
-      last_own_ = 0;
-    }
-  }
-  if (pieces_ == PIECES) send_pieces();
-  if (!held_) {
-    add_piece(p, n);
-    return;
+    held_len_ = len_;
+    own_last_ = len_ > 0;
+    if (own_last_) piece_[pieces_++] = {buf_, len_};
   }
   piece_[pieces_++] = {p, n};
+  own_last_ = false;
   held_len_ += n;
   if (held_len_ >= sizeof buf_) send_pieces();
 }
 
 void Console::write_beside_held(const char* p, std::size_t n) {
-  const bool joins = last_own_ == pieces_ - 1;
-  if (n > sizeof buf_ - len_ || (!joins && pieces_ == PIECES)) {
+  if (n > sizeof buf_ - len_) {
     // No room for them: what waits goes out first.
     send_pieces();
     write(p, n);
@@ -588,11 +580,11 @@ void Console::write_beside_held(const char* p, std::size_t n) {
   char* const at = buf_ + len_;
   std::memcpy(at, p, n);
   len_ += n;
-  if (joins) {
+  if (own_last_) {
     piece_[pieces_ - 1].n += n;
   } else {
     piece_[pieces_++] = {at, n};
-    last_own_ = pieces_ - 1;
+    own_last_ = true;
   }
   held_len_ += n;
   if (held_len_ >= sizeof buf_) send_pieces();
@@ -600,16 +592,12 @@ void Console::write_beside_held(const char* p, std::size_t n) {
 
 void Console::send_pieces() {
   const std::size_t n = held_len_;
-  const int count = pieces_;
   ++releases_;
   held_ = false;
-  pieces_ = 0;
-  held_len_ = 0;
-  last_own_ = -1;
   len_ = 0;
   sent_ += n;
   if (n == 0 || broken_) return;
-  if (!sink_.write_pieces(piece_, count) && !stop_requested) broken_ = true;
+  if (!sink_.write_pieces(piece_, pieces_) && !stop_requested) broken_ = true;
 }
 
 void Console::settle_pieces() {
@@ -625,9 +613,6 @@ void Console::settle_pieces() {
   len_ = held_len_;
   ++releases_;
   held_ = false;
-  pieces_ = 0;
-  held_len_ = 0;
-  last_own_ = -1;
 }
 
 void Console::flush() {

@@ -279,18 +279,19 @@ class Console {
   std::size_t group_at_ = 0;
   bool outside_ = false;
   LatestRegions latest_;
-  // Held bytes: the output waiting is these pieces in their order, the
-  // held bytes where they lie and the buffer's bytes among them (all of
-  // them, in the buffer's order); held_len_ bytes in all, fewer than the
-  // buffer holds.
+  // Held bytes, while held_: the output waiting is these pieces in their
+  // order, the held bytes where they lie and the buffer's bytes among them
+  // (all of them, in the buffer's order); held_len_ bytes in all, fewer
+  // than the buffer holds.
   static constexpr int PIECES = 1024;
-  // Own bytes join the piece before them, so held pieces and own ones take
-  // turns: fewer pieces than these fill a buffer.
+  // Own bytes join the piece before them, so held pieces (of HELD_LEAST
+  // bytes at least) and own ones take turns: the pieces that fill a buffer
+  // never fill the array.
   static_assert(PIECES > 2 * (BUFFER / HELD_LEAST) + 1);
   bool held_ = false;
   uint64_t releases_ = 0;
   int pieces_ = 0;
-  int last_own_ = -1;  // the last piece, when it lies in the buffer
+  bool own_last_ = false;  // the last piece lies in the buffer
   std::size_t held_len_ = 0;
   ConsolePiece piece_[PIECES];
   char buf_[BUFFER];

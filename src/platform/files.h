@@ -126,12 +126,6 @@ class RecordReader {
   char buf_[1 << 16];
 };
 
-// Writes a file in text mode: every "\n" is stored as CR LF. A failed write
-// is remembered; flush() and close() say whether everything reached the file.
-// A record is handed over whole (reserve() for it all, or put('\n')), so the
-// buffer goes out only between two records. A file on a disk that took only
-// part of a write (a full disk) is cut back to the end of its last whole
-// record, so it never ends inside one.
 // Where a TextWriter hands its gathered blocks when another thread writes
 // them to the file (TextWriter::hand_blocks_to).
 class BlockTaker {
@@ -144,6 +138,12 @@ class BlockTaker {
   virtual char* take(char* block, std::size_t n, std::size_t inner) = 0;
 };
 
+// Writes a file in text mode: every "\n" is stored as CR LF. A failed write
+// is remembered; flush() and close() say whether everything reached the file.
+// A record is handed over whole (reserve() for it all, or put('\n')), so the
+// buffer goes out only between two records. A file on a disk that took only
+// part of a write (a full disk) is cut back to the end of its last whole
+// record, so it never ends inside one.
 class TextWriter {
  public:
   TextWriter() = default;
