@@ -25,6 +25,9 @@ class SlotOutput {
   }
   bool step(uint8_t flags, const Counts& before, const Counts& after, std::size_t q8_before) {
     const TextWriter& q8 = cv_.ctx.out_fp;
+    // Regions drawn later: a part that shows anything else ends here, to
+    // be converted again.
+    if (con_.regions_later() && con_.shown_outside()) return false;
     // A step that ran past the slot's room is not marked: the slot is
     // given up, so no mark ever points past what it holds.
     if (q8.failed() || console_bytes() > Slot::CON_CAP || s_.con_over) {
@@ -40,6 +43,7 @@ class SlotOutput {
     m.flags = flags;
     m.written = static_cast<uint8_t>(after.write - before.write);
     m.errors = static_cast<uint8_t>(after.error - before.error);
+    con_.step_done();
     // Room for the next unit's mark and the part's last one, and for any
     // record; else the slot is given up.
     if (static_cast<std::size_t>(s_.marks) + 2 >= Slot::MARKS || q8.size() > Slot::Q8_HARD) {
@@ -104,13 +108,28 @@ void Helper::run() {
 }
 
 void Helper::convert(Slot& s) {
+  // On a terminal only each region's latest content counts: the parts of
+  // single-line records are converted with their regions drawn once, at
+  // the end (the label and the monitor rows of each unit are drawn over
+  // by the next). A part that shows anything else, or whose steps the
+  // writing must follow one by one, is converted again with every region
+  // drawn as it comes.
+  const Context& ctx = cv_.ctx;
+  const bool later = con_.terminal() && ctx.run.show_screen && !ctx.def.sw.multi;
+  if (later && convert_into(s, true)) return;
+  convert_into(s, false);
+}
+
+bool Helper::convert_into(Slot& s, bool later) {
   s.made = Made::whole;
   s.taken = 0;
   s.marks = 0;
   s.con_len = 0;
   s.con_over = false;
+  s.later = false;
   sink_.slot = &s;
   con_.restart_records();
+  con_.set_regions_later(later);
   Context& ctx = cv_.ctx;
   ctx.out_fp.capture(q8_.get(), Slot::Q8_CAP);
   SlotOutput out(cv_, con_, s, mark_.get());
@@ -119,6 +138,13 @@ void Helper::convert(Slot& s) {
   // cut before it: the main thread checks that they were.
   const uint32_t rows = s.part.first || !ctx.def.sw.multi ? 0 : ALL_ROWS;
   convert_part(cv_, s.part, rows, ctx.fs, NO_FILE, out);
+  if (con_.regions_later() && s.made != Made::over && !draw_later(s)) {
+    // What it showed goes to the slot, to be written over.
+    con_.flush();
+    sink_.slot = nullptr;
+    return false;
+  }
+  con_.set_regions_later(false);
   con_.flush();
   s.regions_only = con_.latest(s.latest);
   s.q8_len = ctx.out_fp.size();
@@ -132,6 +158,45 @@ void Helper::convert(Slot& s) {
   }
   s.cut_rows = cut_rows(cv_);
   sink_.slot = nullptr;
+  return true;
+}
+
+bool Helper::draw_later(Slot& s) {
+  // Nothing but regions, each drawn only where it changed (the monitor
+  // rows hold what they were last drawn with), and steps of whole units.
+  if (con_.shown_outside() || s.con_len + con_.pending() != 0) return false;
+  if (cv_.monitor && cv_.monitor->unshown()) return false;
+  Mark* const mark = mark_.get();
+  for (int i = 0; i < s.marks; ++i)
+    if ((mark[i].flags & ~(COUNTER | END)) != 0) return false;
+  con_.set_regions_later(false);
+  // The regions in the order of their last change.
+  int order[Console::REGIONS];
+  int count = 0;
+  for (int r = 0; r < Console::REGIONS; ++r) {
+    if (con_.later_region(r).order == 0) continue;
+    int k = count++;
+    for (; k > 0 && con_.later_region(order[k - 1]).order > con_.later_region(r).order; --k)
+      order[k] = order[k - 1];
+    order[k] = r;
+  }
+  // A step ends after the regions that last changed in it or before.
+  int i = 0;
+  uint32_t end = 0;
+  for (int k = 0; k < count; ++k) {
+    const Console::LaterRegion& r = con_.later_region(order[k]);
+    for (; i < s.marks && static_cast<uint32_t>(i) < r.step; ++i) mark[i].con_end = end;
+    if (order[k] == REGION_LABEL)
+      cv_.labels->show(con_, r.arg);
+    else if (order[k] == REGION_ITEM_ROWS && cv_.monitor)
+      cv_.monitor->write(con_);
+    else
+      return false;
+    end = static_cast<uint32_t>(s.con_len + con_.pending());
+  }
+  for (; i < s.marks; ++i) mark[i].con_end = end;
+  s.later = true;
+  return true;
 }
 
 }  // namespace lumo

@@ -31,6 +31,11 @@ class Helper {
  private:
   void run();
   void convert(Slot& s);
+  // Converts the part in s; later: its regions drawn at its end. False when
+  // that could not be.
+  bool convert_into(Slot& s, bool later);
+  // The regions of a part converted with them drawn later, drawn.
+  bool draw_later(Slot& s);
 
   SlotConsole sink_;
   Console con_;

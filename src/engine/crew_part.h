@@ -108,6 +108,10 @@ struct Slot {
   // and where each region was written last in them.
   bool regions_only = false;
   Console::LatestRegions latest;
+  // Its regions were drawn once, at its end, each with its latest content
+  // (Console::set_regions_later); each step ends after those whose last
+  // change came in it or before.
+  bool later = false;
   uint32_t cut_rows = 0;  // the monitor rows whose item was ever cut, where it stopped
   std::unique_ptr<Mark[]> mark;
   std::unique_ptr<char[]> q8;

@@ -203,7 +203,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
   for (int i = 0; i < s.marks; ++i) {
     const Mark& m = s.mark[static_cast<std::size_t>(i)];
     if ((m.flags & COUNTER) != 0) {
-      if (stop_requested) {
+      if (stop_requested && (i == 0 || !s.later)) {
         // A stop before the unit: nothing of it is shown.
         draw_latest(s, step_at, counted, counter_at, shown);
         q8.hand_over(q8_at);
@@ -217,7 +217,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
     q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
     count_step(m.flags, m.written, m.errors);
-    if ((m.flags & END) != 0 && ctx_.out_fp.failed()) {
+    if ((m.flags & END) != 0 && ctx_.out_fp.failed() && !s.later) {
       draw_latest(s, m.con_end, counted, counter_at, shown);
       fatal_write(ctx_);
       return Outcome::failed;
@@ -225,13 +225,20 @@ Outcome PartWriter::write_latest(const Slot& s) {
     step_at = m.con_end;
   }
   draw_latest(s, s.con_len, counted, counter_at, shown);
+  // A slot whose regions were drawn at its end holds only the latest
+  // state of its units: a stop during it, or a write that failed, is met
+  // at its end.
+  if (s.later && stop_requested && !ctx_.out_fp.failed()) {
+    q8.hand_over(q8_at);
+    return Outcome::interrupted;
+  }
   if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
   return q8.at_end(q8_at) ? Outcome::go_on : Outcome::failed;
 }
 
 Outcome PartWriter::write(const Slot& s) {
   // On a terminal only the latest state of the screen's regions counts.
-  if (latest_only(s)) return write_latest(s);
+  if (s.later || latest_only(s)) return write_latest(s);
   const char* const con = s.con.get();
   std::size_t out = 0;      // the slot's console bytes written
   std::size_t q8_at = 0;    // the slot's Q8 bytes of the steps written

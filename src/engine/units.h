@@ -27,6 +27,10 @@ class UnitLabels {
   explicit UnitLabels(const ConvDef& def);
   // The label of selector s, or with MAX_SELECTORS that of the single-line type.
   void show(Console& con, int s) const {
+    if (con.regions_later()) {
+      con.region_later(REGION_LABEL, s);
+      return;
+    }
     con.region_begin(REGION_LABEL);
     con.write(text_[s], static_cast<std::size_t>(len_[s]));
     con.region_end();

@@ -442,6 +442,10 @@ void Console::restart_records() {
   sent_ = 0;
   outside_ = false;
   latest_ = LatestRegions{};
+  later_ = false;
+  later_order_ = 0;
+  later_step_ = 0;
+  for (LaterRegion& r : later_region_) r = LaterRegion{};
 }
 
 void Console::record(Record r, uint32_t a, uint32_t b, const char* p) {

@@ -196,6 +196,28 @@ class Console {
     out = latest_;
     return !outside_;
   }
+  // Regions later: a recording console on a terminal, where only each
+  // region's latest content counts, may leave the regions to be drawn at
+  // the end. Their writers then draw nothing, but tell here that the region
+  // changed, with a number of their own; and the steps of the conversion
+  // are counted (step_done), so that each region's last change is known
+  // by its step. Off again with set_regions_later(false) or
+  // restart_records().
+  struct LaterRegion {
+    uint32_t order = 0;  // 0: unchanged; else the changes up to its last one
+    uint32_t step = 0;   // the steps done before its last change
+    int arg = 0;         // its writer's number
+  };
+  void set_regions_later(bool on) { later_ = on && recording_ && terminal_; }
+  bool regions_later() const { return later_; }
+  void region_later(int slot, int arg) {
+    if (slot < 0 || slot >= REGIONS) return;
+    later_region_[slot] = LaterRegion{++later_order_, later_step_, arg};
+  }
+  void step_done() { ++later_step_; }
+  // Whether anything was shown outside a region since restart_records().
+  bool shown_outside() const { return outside_; }
+  const LaterRegion& later_region(int slot) const { return later_region_[slot]; }
 
  private:
   // What a piece of output is: the tool's own text, data (Shift JIS text
@@ -279,6 +301,10 @@ class Console {
   std::size_t group_at_ = 0;
   bool outside_ = false;
   LatestRegions latest_;
+  bool later_ = false;
+  uint32_t later_order_ = 0;
+  uint32_t later_step_ = 0;
+  LaterRegion later_region_[REGIONS];
   // Held bytes, while held_: the output waiting is these pieces in their
   // order, the held bytes where they lie and the buffer's bytes among them
   // (all of them, in the buffer's order); held_len_ bytes in all, fewer

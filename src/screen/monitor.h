@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "floor/context.h"
+#include "platform/ansi.h"
 #include "platform/bytes.h"
 
 namespace lumo {
@@ -57,6 +58,7 @@ class ItemMonitor {
   // with the text of n bytes at text (at most 999); may_hold_nul when the
   // text may hold a NUL byte (a DAM record). write() then writes all rows.
   void stage(int ip, const char* text, int n, bool may_hold_nul) {
+    unshown_ = true;
     Row& r = row_[ip];
     if (r.mode != Mode::text) [[unlikely]] {
       if (ip >= rows_) return;
@@ -65,14 +67,23 @@ class ItemMonitor {
     set_text(r, text, n, may_hold_nul, true);
   }
   // On a terminal the rows are one region of the screen (Console), and the
-  // items' texts in them data.
-  void write(Console& con) const {
+  // items' texts in them data; where regions are drawn later, the rows only
+  // tell that they changed.
+  void write(Console& con) {
+    unshown_ = false;
     if (con.terminal()) {
+      if (con.regions_later()) {
+        con.region_later(REGION_ITEM_ROWS, 0);
+        return;
+      }
       write_region(con);
       return;
     }
     con.write(block_, static_cast<std::size_t>(size_));
   }
+  // Whether a record was staged since the rows were last written: they
+  // then no longer hold what was written last.
+  bool unshown() const { return unshown_; }
 
  private:
   void write_region(Console& con) const;
@@ -137,6 +148,7 @@ class ItemMonitor {
 
   int rows_ = 0;
   int size_ = 0;
+  bool unshown_ = false;
   Row row_[MAX_ITEMS];          // those from rows_ on are never shown
   char head_[ROWS][40] = {};    // bytes 0 to 36 of a row with a text, the length blank
   char block_[ROWS * 84] = {};  // each row behind its cursor sequence

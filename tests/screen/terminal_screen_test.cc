@@ -43,6 +43,29 @@ std::string numbered_lines(int count) {
   return out;
 }
 
+// Lines "<n padded to 7><name>,<city>": every `short_every`th too short to
+// be a record (an error, shown without item rows), and line `bad_at`
+// without the city the definition below reads after the comma (the input
+// edit report, which ends the run); 0 for none.
+std::string comma_lines(int count, int short_every, int bad_at) {
+  static const char* const cities[] = {"Tokyo", "Osaka", "Kobe", "Nagoya"};
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    char line[64];
+    if (short_every > 0 && i % short_every == 0)
+      std::snprintf(line, sizeof line, "%d\r\n", i);
+    else
+      std::snprintf(line, sizeof line, "%07dname%d,%s\r\n", i, i % 100,
+                    i == bad_at ? "x" : cities[i % 4]);
+    out += line;
+  }
+  return out;
+}
+
+constexpr char COMMA_DEF[] =
+    "WIC: 3\r\nSPL: +\r\nRECDEF\r\nRC:!\r\na: 0, 7, nnnnnnn\r\nb: 0,\",\"\r\n"
+    "c: 1, 4\r\nENDREC\r\n";
+
 constexpr char NUMBERED_DEF[] =
     "WIC: 3\r\nSPL: +\r\nRECDEF\r\nRC:!\r\na: 0, 7, nnnnnnn\r\nb: 0, 12\r\nc: 0,\"\"\r\nENDREC\r\n";
 
@@ -87,6 +110,15 @@ std::vector<ScreenCase> screen_cases() {
       {"multi_line", MULTI_DEF, MULTI_DATA, {"data"}, false, {true, 9, 2, 1}},
       {"multi_line_n", MULTI_DEF, MULTI_DATA, {"-n", "data"}, false, {true, 9, 2, 1}},
       {"many_units", NUMBERED_DEF, numbered_lines(30000), {"data"}, true, {true, 30000, 30000, 0}},
+      // Units that show the label but no item rows, among those that show
+      // both; and a report that ends the run late in a long file.
+      {"many_units_some_short",
+       COMMA_DEF,
+       comma_lines(30000, 997, 0),
+       {"data"},
+       true,
+       {true, 30000, 30000 - 30000 / 997, 30000 / 997}},
+      {"many_units_report_late", COMMA_DEF, comma_lines(30000, 0, 25000), {"data"}, true, {false}},
       {"many_units_n",
        NUMBERED_DEF,
        numbered_lines(60000),
