@@ -65,6 +65,15 @@ in_tmux() {
   awk '{ printf "%.3f\n", $2 - $1 }' term.time
 }
 
+# Before every run, as for the other rows: the Q8 file of the run before
+# removed and the dirty pages written back, and the input read once, so
+# that no run waits for the disk more than another.
+fresh() {
+  rm -f term.q8
+  sync
+  cat "$1" > /dev/null
+}
+
 # at_null ARGS...: one run with standard output to /dev/null.
 at_null() {
   local s e
@@ -83,12 +92,23 @@ for row in "100,000 lines, screen on|-d=w1.lmd term-100k.txt term.q8|-d=w1.lmd t
             "2,000,000, screen / -n|-d=w1.lmd term-2m.txt term.q8|-n -d=w1.lmd term-2m.txt term.q8|1.2"; do
   IFS='|' read -r what tmux_args null_args target <<< "$row"
   note "terminal row: $what ($runs runs in tmux, $runs to /dev/null)"
-  # shellcheck disable=SC2086
-  t_term=$(for _ in $(seq "$runs"); do in_tmux $tmux_args; done | median)
-  # shellcheck disable=SC2086
-  t_null=$(for _ in $(seq "$runs"); do at_null $null_args; done | median)
+  # The runs in tmux and at /dev/null take turns, so that both share the
+  # same minutes.
+  input=$(awk "{ print \$(NF - 1) }" <<< "$tmux_args")
+  times_term=()
+  times_null=()
+  for _ in $(seq "$runs"); do
+    fresh "$input"
+    # shellcheck disable=SC2086
+    times_term+=("$(in_tmux $tmux_args)")
+    fresh "$input"
+    # shellcheck disable=SC2086
+    times_null+=("$(at_null $null_args)")
+  done
+  t_term=$(printf '%s\n' "${times_term[@]}" | median)
+  t_null=$(printf '%s\n' "${times_null[@]}" | median)
   term_rows+=("$(awk -v w="$what" -v t="$t_term" -v n="$t_null" -v g="$target" 'BEGIN {
-    r = t / n; printf "%-26s %9.2f %9.2f %7.2f %6.1f  %s\n", w, t, n, r, g, (r <= g ? "yes" : "no") }')")
+    r = t / n; printf "%-26s %9.3f %9.3f %7.2f %6.1f  %s\n", w, t, n, r, g, (r <= g ? "yes" : "no") }')")
 done
 rm -f term.q8 term.time term-run.sh
 
