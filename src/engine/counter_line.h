@@ -27,21 +27,26 @@ class CounterLine {
   // Lays the line out for the counts, without showing it: its length, and
   // its bytes at text().
   std::size_t lay(int64_t read, int64_t write, int64_t error) {
-    // Most units add one to Read, whose last digit is not a 9, and no more.
-    if (read == val_[0] + 1 && write == val_[1] && error == val_[2] && read > 0) {
-      char& last = buf_[start_[0] + width_[0] - 1];
-      if (last >= '0' && last < '9') {
-        ++last;
-        val_[0] = read;
-        return static_cast<std::size_t>(len_);
-      }
-    }
+    // Most units add one to Read and to one of the others, or to Read
+    // alone, and end no count in a 9.
+    if (bump(0, read) && bump(1, write) && bump(2, error)) return static_cast<std::size_t>(len_);
     set(0, read);
     set(1, write);
     set(2, error);
     return static_cast<std::size_t>(len_);
   }
   const char* text() const { return buf_; }
+  // Lays the line out for the counts into dst, which has room for its
+  // length and 64 bytes; returns its length.
+  std::size_t lay_into(char* dst, int64_t read, int64_t write, int64_t error) {
+    const std::size_t n = lay(read, write, error);
+    if (n <= 64)
+      std::memcpy(dst, buf_, 64);  // one copy of a fixed size
+    else
+      std::memcpy(dst, buf_, n);
+    return n;
+  }
+  static constexpr std::size_t MOST = 160;  // the longest line
 
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.
@@ -50,6 +55,18 @@ class CounterLine {
     if (n > cap - 1) n = cap - 1;
     std::memcpy(dst, s, n);
     dst[n] = '\0';
+  }
+
+  // Field i to v, which is its value or one more: true when done, with at
+  // most its last digit changed.
+  [[gnu::always_inline]] bool bump(int i, int64_t v) {
+    if (v == val_[i]) return true;
+    if (v != val_[i] + 1 || v <= 0) return false;
+    char& last = buf_[start_[i] + width_[i] - 1];
+    if (last < '0' || last >= '9') return false;
+    ++last;
+    val_[i] = v;
+    return true;
   }
 
   void set(int i, int64_t v) {
@@ -123,7 +140,7 @@ class CounterLine {
 
   char prefix_[48] = {};
   char suffix_[24] = {};
-  char buf_[160];
+  char buf_[MOST];
   int len_ = 0;
   int start_[3] = {};
   int width_[3] = {};

@@ -258,7 +258,19 @@ Outcome PartWriter::write(const Slot& s) {
       ctx_.con.write_bulk(con + out, at - out);
     out = at;
   };
+  // Off a terminal, and without translation, the units that show nothing
+  // but their counter lines are written a run at a time.
+  const bool plain = !ctx_.con.slow_way();
   for (int i = 0; i < s.marks; ++i) {
+    if (plain) {
+      const int next = write_plain(s, i, static_cast<uint32_t>(step_at), q8, q8_at);
+      if (next > i && ctx_.out_fp.failed()) {
+        fatal_write(ctx_);
+        return Outcome::failed;
+      }
+      if (next == s.marks) break;
+      i = next;
+    }
     const Mark& m = s.mark[static_cast<std::size_t>(i)];
     if ((m.flags & (COUNTER | FINAL | STOPPED)) != 0 && stop_requested) {
       // A stop before the unit, or before the end of the text was read: the
@@ -293,6 +305,32 @@ Outcome PartWriter::write(const Slot& s) {
   emit_to(s.con_len);
   if (s.made == Made::whole || s.made == Made::short_of_room) cut_rows_ |= s.cut_rows;
   return q8.at_end(q8_at) ? Outcome::go_on : Outcome::failed;
+}
+
+int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
+  const bool quiet = ctx_.run.quiet;  // a quiet run shows no counts
+  std::size_t len = 0;
+  for (; i < s.marks; ++i) {
+    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
+    ++n_.read;
+    if (!quiet) {
+      if (LINES - len < 2 * CounterLine::MOST) {
+        ctx_.con.write(lines_, len);
+        len = 0;
+      }
+      len += counter_.lay_into(lines_ + len, n_.read, n_.write, n_.error);
+    }
+    q8.step(m, q8_at);
+    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
+    count_step(m.flags, m.written, m.errors);
+    if (ctx_.out_fp.failed()) {
+      ++i;
+      break;
+    }
+  }
+  if (len > 0) ctx_.con.write(lines_, len);
+  return i;
 }
 
 Outcome PartWriter::convert_here(const Part& part) {

@@ -60,6 +60,11 @@ class PartWriter {
                    const Counts& shown);
   // After a step's console bytes: whether the run goes on.
   Outcome step_ends(uint8_t flags, int written, int errors);
+  // The units from mark i on that show nothing but their counter line
+  // (their steps end at byte `at` of the console bytes), written up to one
+  // that does not, a stop, or a failed Q8 write. Returns the mark after the
+  // last written.
+  int write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at);
 
   Context& ctx_;
   CounterLine& counter_;
@@ -72,6 +77,9 @@ class PartWriter {
   bool final_seen_ = false;
   bool mid_unit_ = false;
   char q8_[Slot::Q8_CAP];  // the Q8 lines of a step converted here
+  // Counter lines gathered for one write to the console.
+  static constexpr std::size_t LINES = 8 << 10;
+  char lines_[LINES];
 };
 
 }  // namespace lumo
