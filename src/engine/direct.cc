@@ -78,7 +78,104 @@ DirectPlan::DirectPlan(const Context& ctx) {
     tail_len += 3;
   }
   usable = true;
+  int pos = 0;
+  int room = 0;  // the item buffer's bytes the items may take
+  placed = true;
+  for (int ip = 0; ip < items; ++ip) {
+    const ItemDef& it = def.item_def[ip];
+    if (it.kind == ITEM_TERM || it.skip < 0 || it.len < 0) placed = false;
+    pos += it.skip;
+    at[ip] = static_cast<int16_t>(pos);
+    pos += it.len;
+    room += it.kind == ITEM_FORM ? FORM_ROOM : it.len;
+  }
+  if (room > ITEM_BUF_SIZE) placed = false;
+  end = pos;
 }
+
+namespace {
+
+// The field of item ip, whose n bytes of text are at text (its edit's, at
+// `at`, for a format), behind its lead at w: false when the ordinary
+// writer must take the field. Returns the field's end in w.
+[[gnu::always_inline]] inline bool put_field(const DirectPlan& plan, int ip, const ItemDef& it,
+                                             const char* text, int n, bool dam, char*& w) {
+  const DirectPlan::Step& st = plan.step[ip];
+  char* const at = w + st.lead_len;
+  if (st.lead_len == 1)
+    *w = '"';
+  else
+    copy_bytes(w, plan.lead[ip], st.lead_len);
+  if (st.trim) {
+    const char* p = text;
+    trim_blanks(p, n);
+    text = p;
+  }
+  if (it.kind != ITEM_FORM)
+    copy_bytes(at, text, static_cast<std::size_t>(n));
+  else if (text != at)  // the edit's text, trimmed in place
+    std::memmove(at, text, static_cast<std::size_t>(n));
+  // A field with a NUL or a line feed is the ordinary writer's.
+  if (dam && st.raw && holds_nul_or_lf(at, n)) return false;
+  w = at + n;
+  *w++ = '"';
+  *w++ = ',';
+  return true;
+}
+
+// The line's end after its last field, and its commit, as the ordinary
+// writer would make it: false when that writer would flush first. The
+// monitor rows, if any, are written once the line is sure to be committed.
+[[gnu::always_inline]] inline bool end_line(Context& ctx, const DirectPlan& plan, char* start,
+                                            char* w, int ibp, int pos, ItemMonitor* monitor) {
+  TextWriter& q8 = ctx.out_fp;
+  copy_bytes(w, plan.tail, static_cast<std::size_t>(plan.tail_len));
+  w += plan.tail_len;
+  w[-1] = '\r';
+  *w++ = '\n';
+  // The ordinary writer asks for this much room and flushes without it.
+  const auto need = static_cast<std::size_t>(2 + 3 * plan.wic + ibp);
+  if (q8.room() < need) return false;
+  ctx.scan_pos = pos;
+  if (monitor != nullptr) monitor->write(ctx.con);
+  q8.ask(need);
+  q8.commit(static_cast<std::size_t>(w - start));
+  return true;
+}
+
+// The straight way where every item's place is known (plan.placed) and no
+// monitor row takes the texts.
+bool write_placed(Context& ctx, const DirectPlan& plan) {
+  const ConvDef& def = ctx.def;
+  const bool dam = def.sw.dam != 0;
+  if (plan.end > unit_limit(ctx)) return false;  // the ordinary way reports it
+  TextWriter& q8 = ctx.out_fp;
+  if (q8.room() < static_cast<std::size_t>(plan.bound)) return false;
+  char* const start = q8.tail();
+  char* w = start;
+  const char* const line = ctx.line_buf;
+  int ibp = 0;  // the bytes the items would take in the item buffer
+  char scratch[FORM_ROOM + 16];
+  for (int ip = 0; ip < plan.items; ++ip) {
+    const ItemDef& it = def.item_def[ip];
+    const int8_t field = plan.step[ip].field;
+    const char* text = line + plan.at[ip];
+    int n = it.len;
+    if (it.kind == ITEM_FORM) {
+      char* const dst = field >= 0 ? w + plan.step[ip].lead_len : scratch;
+      const FormPlan* fp = ctx.form_plans != nullptr ? &ctx.form_plans[ip] : nullptr;
+      const Edited e = edit_roomy(fp, it.form, it.len, text, dst);
+      if (e.end != EditEnd::done) return false;
+      n = e.length;
+      text = dst;
+    }
+    ibp += n;
+    if (field >= 0 && !put_field(plan, ip, it, text, n, dam, w)) return false;
+  }
+  return end_line(ctx, plan, start, w, ibp, plan.end, nullptr);
+}
+
+}  // namespace
 
 bool write_direct(Context& ctx, const DirectPlan& plan) {
   const ConvDef& def = ctx.def;
@@ -89,6 +186,7 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   // With the screen on, the monitor rows take each item's text as it is cut.
   ItemMonitor* const monitor = ctx.run.show_screen ? ctx.monitor : nullptr;
   if (ctx.run.show_screen && monitor == nullptr) return false;
+  if (plan.placed && monitor == nullptr) return write_placed(ctx, plan);
   const std::size_t most = static_cast<std::size_t>(plan.bound) +
                            (plan.term_written ? static_cast<std::size_t>(limit) : 0);
   if (q8.room() < most) return false;
@@ -138,38 +236,9 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       if (n > 999) return false;  // a length of four digits: the ordinary way shows it
       monitor->stage(ip, text, n, dam);
     }
-    if (st.field < 0) continue;
-    if (st.lead_len == 1)
-      *w = '"';
-    else
-      copy_bytes(w, plan.lead[ip], st.lead_len);
-    if (st.trim) {
-      const char* p = text;
-      trim_blanks(p, n);
-      text = p;
-    }
-    if (it.kind != ITEM_FORM)
-      copy_bytes(at, text, static_cast<std::size_t>(n));
-    else if (text != at)  // the edit's text, trimmed in place
-      std::memmove(at, text, static_cast<std::size_t>(n));
-    // A field with a NUL or a line feed is the ordinary writer's.
-    if (dam && st.raw && holds_nul_or_lf(at, n)) return false;
-    w = at + n;
-    *w++ = '"';
-    *w++ = ',';
+    if (st.field >= 0 && !put_field(plan, ip, it, text, n, dam, w)) return false;
   }
-  copy_bytes(w, plan.tail, static_cast<std::size_t>(plan.tail_len));
-  w += plan.tail_len;
-  w[-1] = '\r';
-  *w++ = '\n';
-  // The ordinary writer asks for this much room and flushes without it.
-  const auto need = static_cast<std::size_t>(2 + 3 * plan.wic + ibp);
-  if (q8.room() < need) return false;
-  ctx.scan_pos = pos;
-  if (monitor != nullptr) monitor->write(ctx.con);
-  q8.ask(need);
-  q8.commit(static_cast<std::size_t>(w - start));
-  return true;
+  return end_line(ctx, plan, start, w, ibp, pos, monitor);
 }
 
 }  // namespace lumo

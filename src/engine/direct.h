@@ -30,6 +30,12 @@ struct DirectPlan {
   bool term_written = false;
   int tail_len = 0;  // the empty fields after the last item's
   char tail[80] = {};
+  // Where no item ends at a terminator and the item buffer holds every
+  // item's most, each item's place in the unit is known beforehand, and
+  // one check of the unit's length stands for the checks of each item.
+  bool placed = false;
+  int end = 0;                 // the byte after the last item
+  int16_t at[MAX_ITEMS] = {};  // where each item's bytes begin
 };
 
 // Writes the current unit as a Q8 line the straight way. False, with

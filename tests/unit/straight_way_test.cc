@@ -112,6 +112,32 @@ TEST(StraightWay, SameBytesAtTheEdgesOfTheBuffers) {
   }
 }
 
+// Records shorter than their items: where every item has its place, one
+// check of the record's length stands for each item's, and the ordinary way
+// must still report the first item that passes the record's end.
+TEST(StraightWay, SameBytesWhereItemsPassTheRecord) {
+  struct Case {
+    const char* what;
+    std::string def;
+  } cases[] = {
+      {"fixed items past the end",
+       "DAM: +\nLRL: 6\nWIC: 2\nRECDEF\nRC:!\na: 0, 4\nb: 0, 4\nENDREC\n"},
+      {"a skip past the end", "DAM: +\nLRL: 6\nWIC: 2\nRECDEF\nRC:!\na: 0, 2\nb: 5, 1\nENDREC\n"},
+      {"a format past the end",
+       "DAM: +\nLRL: 8\nWIC: 2\nRECDEF\nRC:!\na: 0, 4\nb: 2, 4, nnnn\nENDREC\n"},
+      {"the last item ends with the record",
+       "DAM: +\nLRL: 8\nWIC: 3\nRECDEF\nRC:!\na: 0, 4\nb: 1, 2, nn\nc: 0, 1\nENDREC\n"},
+  };
+  const std::string text = "1234567890123456abcdefghijklmnop";
+  for (const Case& c : cases) {
+    const Outcome straight = convert_in_memory(c.def, text, false, false, false);
+    const Outcome ordinary = convert_in_memory(c.def, text, false, false, true);
+    EXPECT_EQ(straight.status, ordinary.status) << c.what;
+    EXPECT_EQ(straight.console, ordinary.console) << c.what;
+    EXPECT_EQ(straight.q8, ordinary.q8) << c.what;
+  }
+}
+
 // DAM records: a terminator search ends at a line feed, also in an item that
 // no field shows, and the items after it are cut from there.
 TEST(StraightWay, SameBytesForRecordsWithLineFeeds) {
