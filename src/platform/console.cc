@@ -2,6 +2,7 @@
 // generated table: the same on every system) and its number formatting.
 #include "platform/console.h"
 
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -385,16 +386,50 @@ char* put_u32(char* p, uint32_t u) {
   return put_8(put_lead(p, u / 100000000), u % 100000000);
 }
 
-}  // namespace
+// The eight digits of v (below 10^8), the first in the lowest byte, each
+// as its value: v split by 10^4, the halves by 100 and the pairs by 10,
+// each split done to every group at once in the lanes of one word (the
+// products never reach the next lane, and a multiplication and a shift
+// stand for each division).
+uint64_t digit_lanes(uint32_t v) {
+  uint64_t x = (v / 10000) | static_cast<uint64_t>(v % 10000) << 32;
+  const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007f0000007fULL;
+  x = hundreds | (x - 100 * hundreds) << 16;
+  const uint64_t tens = ((x * 103) >> 10) & 0x000f000f000f000fULL;
+  return tens | (x - 10 * tens) << 8;
+}
 
-int format_int(char* p, int64_t v) {
+constexpr uint64_t ZEROS = 0x3030303030303030ULL;  // '0' in every byte
+
+// v below 10^8 without its leading zeros (one digit for 0); eight bytes
+// are written.
+char* put_up_to_8(char* p, uint32_t v) {
+  const uint64_t d = digit_lanes(v);
+  const int lead = d == 0 ? 7 : std::countr_zero(d) >> 3;  // the zeros before the first digit
+  const uint64_t text = (d + ZEROS) >> (8 * lead);
+  std::memcpy(p, &text, 8);
+  return p + 8 - lead;
+}
+
+// A number below 2^32, the digits of each word at once.
+char* put_u32_lanes(char* p, uint32_t u) {
+  if (u < 100000000) return put_up_to_8(p, u);
+  p = put_lead(p, u / 100000000);
+  const uint64_t text = digit_lanes(u % 100000000) + ZEROS;
+  std::memcpy(p, &text, 8);
+  return p + 8;
+}
+
+// v in decimal, the numbers below 2^32 by put_small.
+template <char* (*put_small)(char*, uint32_t)>
+int format_with(char* p, int64_t v) {
   char* w = p;
   uint64_t u = static_cast<uint64_t>(v);
   if (v < 0) {
     *w++ = '-';
     u = 0 - u;
   }
-  if (u <= 0xffffffffu) return static_cast<int>(put_u32(w, static_cast<uint32_t>(u)) - p);
+  if (u <= 0xffffffffu) return static_cast<int>(put_small(w, static_cast<uint32_t>(u)) - p);
   // Above 2^32: the digits above the last eight (and above the last
   // sixteen, past 10^16), then eight at a time.
   const uint64_t top = u / 100000000;
@@ -407,6 +442,17 @@ int format_int(char* p, int64_t v) {
   w = put_8(w, static_cast<uint32_t>(u % 100000000));
   return static_cast<int>(w - p);
 }
+
+}  // namespace
+
+int format_int(char* p, int64_t v) {
+  if constexpr (std::endian::native == std::endian::little)
+    return format_with<put_u32_lanes>(p, v);
+  else
+    return format_with<put_u32>(p, v);
+}
+
+int format_int_by_pairs(char* p, int64_t v) { return format_with<put_u32>(p, v); }
 
 void Console::put_int(int64_t v, int width) {
   static constexpr char blanks[] = "                        ";  // 24

@@ -323,7 +323,11 @@ class Console {
   char buf_[BUFFER];
 };
 
-// Formats v in decimal into p (at least 21 bytes); returns the length.
+// Formats v in decimal into p (at least 21 bytes, of which those past the
+// text may be written over); returns the length.
 int format_int(char* p, int64_t v);
+// The same, a digit pair at a time: what format_int does where words are
+// not stored lowest byte first.
+int format_int_by_pairs(char* p, int64_t v);
 
 }  // namespace lumo

@@ -90,33 +90,33 @@ TEST(FormatInt, Cases) {
       {INT64_MAX, "9223372036854775807"},
       {INT64_MIN, "-9223372036854775808"},
   };
-  for (const Case& c : cases) {
-    char buf[24];
-    const int n = format_int(buf, c.v);
-    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.want);
-  }
-  // Random numbers of every size, and where the number of digits changes:
-  // every power of ten, one below it, and their negatives, against the C
-  // library.
-  std::mt19937_64 rng(3);
-  for (int round = 0; round < 100000; ++round) {
-    const int64_t v = static_cast<int64_t>(rng() >> (rng() % 64));
-    for (const int64_t x : {v, -v}) {
+  // The word-wide way and the pair-wise way that stands in for it where
+  // words are stored the other way round.
+  for (auto* format : {format_int, format_int_by_pairs}) {
+    for (const Case& c : cases) {
+      char buf[24];
+      const int n = format(buf, c.v);
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), c.want);
+    }
+    // Random numbers of every size, and where the number of digits changes:
+    // every power of ten, one below it, and their negatives; and every
+    // number of up to six digits: against the C library.
+    std::mt19937_64 rng(3);
+    auto check = [&](int64_t x) {
       char buf[24];
       char want[32];
-      const int n = format_int(buf, x);
+      const int n = format(buf, x);
       std::snprintf(want, sizeof want, "%lld", static_cast<long long>(x));
-      ASSERT_EQ(std::string(buf, static_cast<std::size_t>(n)), want);
+      return std::string(buf, static_cast<std::size_t>(n)) == want;
+    };
+    for (int round = 0; round < 100000; ++round) {
+      const int64_t v = static_cast<int64_t>(rng() >> (rng() % 64));
+      ASSERT_TRUE(check(v)) << v;
+      ASSERT_TRUE(check(-v)) << -v;
     }
-  }
-  for (int64_t p = 1; p > 0; p = p <= INT64_MAX / 10 ? p * 10 : -1) {
-    for (const int64_t v : {p - 1, p, p + 1, -p, -(p - 1)}) {
-      char buf[24];
-      char want[32];
-      const int n = format_int(buf, v);
-      std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
-      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), want);
-    }
+    for (int64_t p = 1; p > 0; p = p <= INT64_MAX / 10 ? p * 10 : -1)
+      for (const int64_t v : {p - 1, p, p + 1, -p, -(p - 1)}) EXPECT_TRUE(check(v)) << v;
+    for (int64_t v = -1000000; v <= 1000000; ++v) ASSERT_TRUE(check(v)) << v;
   }
 }
 
