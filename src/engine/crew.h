@@ -16,7 +16,10 @@
 // console a helper's console keeps its calls instead of bytes, and the
 // writing makes them on the run's console: its regions, its translation and
 // its pictures are those of the conversion loop; on a terminal a slot that
-// shows only regions is drawn from each region's latest content. A part
+// shows only regions is drawn from each region's latest content, and a
+// helper converting single-line records draws each region of its part once,
+// at the part's end (the writing then meets a stop or a failed Q8 write
+// during that slot at its end). A part
 // that would outgrow its slot stops before a unit where a part may begin
 // (the rest is handed out again as a part of its own) or, where none comes
 // in time, is given up and converted by the main thread, straight to the
