@@ -262,7 +262,7 @@ Outcome PartWriter::write(const Slot& s) {
   // but their counter lines are written a run at a time.
   const bool plain = !ctx_.con.slow_way();
   for (int i = 0; i < s.marks; ++i) {
-    if (plain) {
+    if (plain && s.mark[static_cast<std::size_t>(i)].con_end == step_at) {
       const int next = write_plain(s, i, static_cast<uint32_t>(step_at), q8, q8_at);
       if (next > i && ctx_.out_fp.failed()) {
         fatal_write(ctx_);
