@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #include "engine/counter_line.h"
 
@@ -31,18 +32,32 @@ struct Expected {
       if (digits > width[i]) width[i] = digits;
       f[i] = field(v[i], width[i]);
     }
-    return "<Read:" + f[0] + " ][ Write:" + f[1] + " ][ Error:" + f[2] + ">";
+    return prefix + "Read:" + f[0] + " ][ Write:" + f[1] + " ][ Error:" + f[2] + ">";
   }
+  std::string prefix;
 };
 
-TEST(CounterLine, SameTextAsLaidOutAnew) {
-  CounterLine line("<", ">");
+// Laid out in place (lay) and into a room of one's own (lay_into), with a
+// short prefix and with one that makes the line longer than 64 bytes.
+class CounterLineText : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+
+TEST_P(CounterLineText, SameTextAsLaidOutAnew) {
+  const auto [prefix, into] = GetParam();
+  CounterLine line(prefix, ">");
   Expected want;
+  want.prefix = prefix;
   int64_t write = 0, error = 0;
   uint32_t x = 7;
+  char room[2 * CounterLine::MOST];
   auto check = [&](int64_t read) {
-    const std::size_t n = line.lay(read, write, error);
-    const std::string got(line.text(), n);
+    std::string got;
+    if (into) {
+      const std::size_t n = line.lay_into(room, read, write, error);
+      got.assign(room, n);
+    } else {
+      const std::size_t n = line.lay(read, write, error);
+      got.assign(line.text(), n);
+    }
     ASSERT_EQ(got, want.line(read, write, error)) << "read " << read;
   };
   for (int64_t read = 0; read <= 120000; ++read) {
@@ -59,6 +74,11 @@ TEST(CounterLine, SameTextAsLaidOutAnew) {
     check(read);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ways, CounterLineText,
+                         ::testing::Combine(::testing::Values("<",
+                                                              "<a prefix of thirty-two bytes.. "),
+                                            ::testing::Bool()));
 
 }  // namespace
 }  // namespace lumo
