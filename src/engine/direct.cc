@@ -1,7 +1,7 @@
 // The straight way of plain single-line records: each item is cut and edited
 // into the Q8 line in the writer's buffer, trimmed there, and the line is
 // committed whole. Whatever could make the ordinary way act otherwise (a
-// report, a translated field, a flush) sends the unit back to it before
+// report, translated fields, a flush) sends the unit back to it before
 // anything is committed.
 #include <cstring>
 
@@ -38,6 +38,8 @@ DirectPlan::DirectPlan(const Context& ctx) {
   }
   for (int ip = 0; ip < items; ++ip) {
     const ItemDef& it = def.item_def[ip];
+    // Formats make digits, blanks and their own characters, but for "x".
+    step[ip].raw = it.kind != ITEM_FORM || std::strchr(it.form, 'x') != nullptr;
     if (it.kind == ITEM_TERM && it.len == 1) {
       step[ip].term1 = true;
       step[ip].term = it.form[0];
@@ -55,8 +57,6 @@ DirectPlan::DirectPlan(const Context& ctx) {
     Step& st = step[ip];
     st.field = static_cast<int8_t>(k);
     st.trim = trims_blanks(def, it);
-    // Formats make digits, blanks and their own characters, but for "x".
-    st.raw = it.kind != ITEM_FORM || std::strchr(it.form, 'x') != nullptr;
     int n = 0;
     for (int e = last_field + 1; e < k; ++e) {
       std::memcpy(lead[ip] + n, "\"\",", 3);
@@ -96,10 +96,9 @@ DirectPlan::DirectPlan(const Context& ctx) {
 namespace {
 
 // The field of item ip, whose n bytes of text are at text (its edit's, at
-// `at`, for a format), behind its lead at w: false when the ordinary
-// writer must take the field. Returns the field's end in w.
-[[gnu::always_inline]] inline bool put_field(const DirectPlan& plan, int ip, const ItemDef& it,
-                                             const char* text, int n, bool dam, char*& w) {
+// `at`, for a format), behind its lead at w. Returns the field's end in w.
+[[gnu::always_inline]] inline void put_field(const DirectPlan& plan, int ip, const ItemDef& it,
+                                             const char* text, int n, char*& w) {
   const DirectPlan::Step& st = plan.step[ip];
   char* const at = w + st.lead_len;
   if (st.lead_len == 1)
@@ -115,12 +114,9 @@ namespace {
     copy_bytes(at, text, static_cast<std::size_t>(n));
   else if (text != at)  // the edit's text, trimmed in place
     std::memmove(at, text, static_cast<std::size_t>(n));
-  // A field with a NUL or a line feed is the ordinary writer's.
-  if (dam && st.raw && holds_nul_or_lf(at, n)) return false;
   w = at + n;
   *w++ = '"';
   *w++ = ',';
-  return true;
 }
 
 // The line's end after its last field, and its commit, as the ordinary
@@ -169,8 +165,11 @@ bool write_placed(Context& ctx, const DirectPlan& plan) {
       n = e.length;
       text = dst;
     }
+    // An item of a record with a NUL or a line feed, shown or not, makes
+    // the ordinary writer translate the fields (with room for each twice).
+    if (dam && plan.step[ip].raw && holds_nul_or_lf(text, n)) return false;
     ibp += n;
-    if (field >= 0 && !put_field(plan, ip, it, text, n, dam, w)) return false;
+    if (field >= 0) put_field(plan, ip, it, text, n, w);
   }
   return end_line(ctx, plan, start, w, ibp, plan.end, nullptr);
 }
@@ -231,12 +230,14 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
       pos = found;
       if (ibp + n > ITEM_BUF_SIZE) return false;
     }
+    // As in write_placed: the ordinary writer translates the fields.
+    if (dam && st.raw && holds_nul_or_lf(text, n)) return false;
     ibp += n;
     if (monitor != nullptr) {
       if (n > 999) return false;  // a length of four digits: the ordinary way shows it
       monitor->stage(ip, text, n, dam);
     }
-    if (st.field >= 0 && !put_field(plan, ip, it, text, n, dam, w)) return false;
+    if (st.field >= 0) put_field(plan, ip, it, text, n, w);
   }
   return end_line(ctx, plan, start, w, ibp, pos, monitor);
 }

@@ -41,7 +41,8 @@ struct DirectPlan {
 // Writes the current unit as a Q8 line the straight way. False, with
 // nothing changed, when the unit needs the ordinary way: a cut past its
 // end, a failing edit, an item buffer that would overflow, a line that
-// would not fit the writer's buffer, a field holding a NUL or line feed.
+// would not fit the writer's buffer, an item of a DAM record holding a NUL or
+// a line feed (shown in a field or not).
 bool write_direct(Context& ctx, const DirectPlan& plan);
 
 }  // namespace lumo

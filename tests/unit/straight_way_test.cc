@@ -151,6 +151,57 @@ TEST(StraightWay, SameBytesForRecordsWithLineFeeds) {
   EXPECT_EQ(ordinary.q8.substr(0, 9), "\"yz\",\"\"\r\n");
 }
 
+// A NUL or a line feed in any item of a DAM record, also one that no field
+// shows, sends the record to the writer that translates its fields, which
+// asks for room for each field's text twice: the writer's flushes, and so the
+// unit where a full disk is told, are those of the ordinary way. Lengths
+// are swept so that some record meets the buffer's end between the two
+// askings.
+TEST(StraightWay, SameFlushesWhereAnItemNoFieldShowsHoldsANulOrLineFeed) {
+  struct Case {
+    const char* what;
+    const char* items;  // %A, %B: the lengths of the shown and the hidden item
+    const char* tail;   // bytes after the two items
+  } cases[] = {
+      {"a letter past the fields", "a: 0, %A\nb: 0, %B\n", ""},
+      {"a format of \"x\" past the fields", "a: 0, %A\nb: 0, %B, xxxxxxxx\n", ""},
+      {"beside a terminator item", "a: 0, %A\nb: 0, %B\nc: 0,\"/\"\n", "/"},
+  };
+  auto fill = [](std::string s, int a, int b) {
+    for (const auto& [key, v] : {std::pair{"%A", a}, std::pair{"%B", b}})
+      for (std::size_t at; (at = s.find(key)) != std::string::npos;)
+        s.replace(at, 2, std::to_string(v));
+    return s;
+  };
+  for (const Case& c : cases) {
+    for (const char hidden : {'\0', '\n'}) {
+      for (int a = 1; a <= 6; ++a) {
+        for (int b = 1; b <= 4; ++b) {
+          const std::string tail = c.tail;
+          const std::string def =
+              "DAM: +\nLRL: " + std::to_string(a + b + static_cast<int>(tail.size())) +
+              "\nWIC: 1\nRECDEF\nRC:!\n" + fill(c.items, a, b) + "ENDREC\n";
+          const std::string shown(static_cast<std::size_t>(a), 'x');
+          const std::string hid(static_cast<std::size_t>(b), hidden);
+          const std::string record = shown + hid + tail;
+          std::string text;
+          for (int i = 0; i < 12000; ++i) text += record;
+          const std::string where = std::string(c.what) + (hidden == '\n' ? ", LF" : ", NUL") +
+                                    ", lengths " + std::to_string(a) + " and " + std::to_string(b);
+          for (const bool full : {false, true}) {
+            const Outcome straight = convert_in_memory(def, text, false, full, false);
+            const Outcome ordinary = convert_in_memory(def, text, false, full, true);
+            ASSERT_EQ(straight.status, ordinary.status) << where;
+            ASSERT_TRUE(straight.console == ordinary.console)
+                << where << (full ? ", disk full" : "");
+            ASSERT_TRUE(straight.q8 == ordinary.q8) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The straight way is taken at all: a plain definition converts the same
 // either way, and its records are not written through the item buffer.
 // Into a pipe the writer hands records over in pieces no larger than the
