@@ -1,6 +1,8 @@
 // The crew's writing stage: parts written in order, in the main thread.
 #include "engine/crew_writer.h"
 
+#include <cstring>
+
 #include "floor/report.h"
 
 namespace lumo {
@@ -309,6 +311,14 @@ Outcome PartWriter::write(const Slot& s) {
 
 int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   const bool quiet = ctx_.run.quiet;  // a quiet run shows no counts
+  Console& con = ctx_.con;
+  // The lines go to the console in runs that its buffer takes beside what
+  // it holds, so that it hands over the blocks that writing each line alone
+  // makes: a line that does not fit begins a run of its own (which sends
+  // the buffer first, as that line alone would), and while bytes are held
+  // (where every write may send them) each line is written alone.
+  auto room = [&con] { return con.holds() ? 0 : Console::BUFFER - con.pending(); };
+  std::size_t fits = room();
   std::size_t len = 0;
   for (; i < s.marks; ++i) {
     const Mark& m = s.mark[static_cast<std::size_t>(i)];
@@ -316,10 +326,19 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
     ++n_.read;
     if (!quiet) {
       if (LINES - len < 2 * CounterLine::MOST) {
-        ctx_.con.write(lines_, len);
+        con.write(lines_, len);
         len = 0;
+        fits = room();
       }
-      len += counter_.lay_into(lines_ + len, n_.read, n_.write, n_.error);
+      const std::size_t n = counter_.lay_into(lines_ + len, n_.read, n_.write, n_.error);
+      if (len > 0 && len + n > fits) {
+        // The run goes without the line, which begins the next.
+        con.write(lines_, len);
+        std::memmove(lines_, lines_ + len, n);
+        len = 0;
+        fits = room();
+      }
+      len += n;
     }
     q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
@@ -329,7 +348,7 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
       break;
     }
   }
-  if (len > 0) ctx_.con.write(lines_, len);
+  if (len > 0) con.write(lines_, len);
   return i;
 }
 

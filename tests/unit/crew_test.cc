@@ -428,6 +428,62 @@ TEST(Crew, AFailedWriteInAUnitWithAFaultTellsThatFaultAlone) {
   }
 }
 
+// Keeps the size of each delivery the console makes (a write, or pieces at
+// once) beside its bytes.
+class DeliverySink final : public ConsoleSink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    sizes.push_back(n);
+    bytes.append(p, n);
+    return true;
+  }
+  bool gathers() const override { return true; }
+  bool write_pieces(const ConsolePiece* v, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+      bytes.append(v[i].p, v[i].n);
+      n += v[i].n;
+    }
+    sizes.push_back(n);
+    return true;
+  }
+  std::vector<std::size_t> sizes;
+  std::string bytes;
+};
+
+// Units that show only their counter lines (-n), many in a part: with
+// helpers the console hands over the very blocks of the run without them
+// (its buffer, each time a counter line no longer fits), so that a pipe's
+// reader gets them as full as ever. Also where the lines grow by a byte.
+TEST(Crew, CounterLinesGoOutInTheBlocksOfTheRunWithoutHelpers) {
+  const std::string def = "WIC: 1\nRECDEF\nRC:!\na: 0, 3\nENDREC\n";
+  std::string text;
+  for (int i = 0; i < 120000; ++i) text += i % 7 == 0 ? "x\n" : "abc\n";
+  auto deliveries = [&](int helpers, std::size_t block) {
+    DeliverySink sink;
+    MemFs fs;
+    fs.add("def.lmd", def);
+    fs.add("data.txt", text);
+    {
+      Console con(sink);
+      Context ctx(con, fs);
+      ctx.helpers = helpers;
+      ctx.helper_block = block;
+      char prog[] = "lumo", name[] = "data", screen_off[] = "-n";
+      char* argv[] = {prog, name, screen_off, nullptr};
+      EXPECT_EQ(lumo::run(ctx, 3, argv), 0);
+    }
+    return sink;
+  };
+  const DeliverySink alone = deliveries(0, 1 << 16);
+  ASSERT_GT(alone.sizes.size(), 40u);
+  for (const std::size_t block : {std::size_t{512}, std::size_t{1} << 16}) {
+    const DeliverySink crew = deliveries(2, block);
+    EXPECT_TRUE(crew.bytes == alone.bytes) << "block " << block;
+    EXPECT_EQ(crew.sizes, alone.sizes) << "block " << block;
+  }
+}
+
 // A part that a helper never hands back, with a stop requested as it is
 // kept: the run still ends, as an interrupted one, with a Q8 file of whole
 // records from the start, whether the stop finds the main thread between
