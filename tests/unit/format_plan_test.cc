@@ -1,7 +1,6 @@
 // A compiled format against the format editor: the same text for random
-// formats of "n", "z", "x", "$" and literals over cuts that are all digits,
-// mostly digits, or anything, of every length up to 16, shorter or longer
-// than the format.
+// formats of "n", "z", "x", "$" and literals (digits and letters too) over cuts that are all
+// digits, mostly digits, or anything, of every length up to 16, shorter or longer than the format.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,11 +15,12 @@ namespace {
 TEST(FormPlan, SameTextAsTheFormatEditor) {
   std::mt19937 rng(5);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const char form_chars[] = "nnnnzzzzx$/.-";
+  // Editing characters, and literals of every kind the definition takes.
+  const char form_chars[] = "nnnnzzzzx$/.-09AZ*+,";
   const char some[] = {'0', '0', '1', '9', ' ', '.', '-', 'A', '\x82', '/', ':', '\xb0'};
-  for (int round = 0; round < 100000; ++round) {
+  for (int round = 0; round < 200000; ++round) {
     std::string form(static_cast<std::size_t>(pick(1, 16)), 'n');
-    for (char& c : form) c = form_chars[pick(0, 12)];
+    for (char& c : form) c = form_chars[pick(0, static_cast<int>(sizeof form_chars) - 2)];
     const int len = pick(1, 16);
     std::string cut(static_cast<std::size_t>(len), '0');
     const int kind = pick(0, 2);

@@ -24,8 +24,10 @@ struct Outcome {
 };
 
 Outcome convert_in_memory(const std::string& def, const std::string& text, bool screen, bool full,
-                          bool ordinary_only) {
+                          bool ordinary_only, int helpers = 0) {
   Captured run;
+  run.ctx->helpers = helpers;
+  run.ctx->helper_block = 37;  // parts of a few units each
   run.fs.add("def.lmd", def);
   run.fs.add("data.txt", text);
   run.fs.full = full;
@@ -238,6 +240,147 @@ TEST(StraightWay, TakesPlainRecordsPastTheItemBuffer) {
     EXPECT_EQ(run.fs.find("data.q8")->data, "\"abcd\",\"0012\",\"x\"\r\n\"cd\",\"012\",\"zz\"\r\n");
     // The ordinary way leaves its last texts in the item buffer.
     EXPECT_EQ(std::string(run.ctx->rec.item_buf, 4), ordinary_only ? "  cd" : std::string(4, '\0'));
+  }
+}
+
+// Probe: multi-line records near the item buffer's end, both ways.
+
+// Made multi-line cases that random data seldom meets, each run with the
+// screen on and off: the two ways give the same status, console and Q8 bytes.
+TEST(StraightWay, MultiLineMadeCasesSameBytes) {
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* what;
+    std::string def;
+    std::string text;
+  } cases[] = {
+      {"binary cuts of 1, 2 and 4 bytes, and of 3",
+       "WIC: 4\nRECDEF\nRC: 1,H\na: 1, 1, b\nb: 0, 2, bu\nc: 0, 4, b\nRC: 1,D\nd: 1, 3, "
+       "xun\nENDREC\n",
+       "H\xff\x34\x12\x78\x56\x34\x80\nHabcdefg\nD123\n"},
+      {"xu on two bytes after a literal run",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 2, xu-x\nRD: 2\nb: 0, 4, zz.n\nENDREC\n",
+       "H\x01\x02\n0.07\nH\xff\xff\n  1x\n"},
+      {"n and z over blanks, dots and other bytes",
+       "WIC: 3\nRECDEF\nRC: 1,H\na: 1, 8, nnnnnnnn\nb: 0, 8, zzzzzzzz\nRD: 3\nc: 0, 9, "
+       "zzz.zz/nn\nENDREC\n",
+       "H 0 1.2-3 00.00 9\nq\n000102030\nH\x82\xa0"
+       "12345600000000\nq\n  . 1 2 3\n"},
+      {"literals alone and a format of sixteen",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 0, 1, ----\nb: 0, 16, nnnnnnnnnnnnnnnn\nENDREC\n",
+       "H1234567890123456\nH12345678901234.6\n"},
+      {"a multi-byte terminator at the line's end",
+       "WIC: 3\nRECDEF\nRC: 1,H\na: 1,\"/9\"\nb: 0, 1\nRD: 2\nc: 0,\"ab\"\nENDREC\n",
+       "Hxy/9\nzzza\nHxy/\nab\nHx/9/\n"},
+      {"a line shorter than its selector's items",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 3\nRD: 2\nb: 0, 5, nnnnn\nENDREC\n",
+       "H123\n12\nH456\n12345\nH7\n"},
+      {"a terminator item running on so the next passes the line",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 1,\"/\"\nb: 0, 4, nnnn\nENDREC\n", "H12/3456\nH123456\n"},
+      {"CASE on an item never cut, MV and SW of long and short items",
+       "WIC: 3\nRECDEF\nRC: 1,H\na: 1, 20\nRD: 2\nb: 0, 2\nRD: 3\nc: 0, 4, nnnn\nENDREC\n"
+       "CASEDEF\nCASE:c = ?\n  MV, a, \"never\"\nCASE:b < 9\n  SW, a, b\n  MV, c, a\n"
+       "CASE:a = ab\n  MV, b, \"\"\n  PS\nENDCASE\n",
+       "Habcdefghijklmnopqrst\nab\nHaaaaaaaaaaaaaaaaaaaa\n12\n0034\nH1\n"},
+      {"MV constants that fill the item buffer",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 980\nRD: 2\nb: 0, 5, zzzzz\nENDREC\n"
+       "CASEDEF\nCASE:b = ?\n  MV, b, \"123456789012345\"\n  MV, a, \"x\"\nENDCASE\n",
+       "H" + std::string(980, 'a') + "\n00012\nH" + std::string(980, 'b') + "\n7\n"},
+      {"items cut again in one record up to the buffer's end",
+       "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 2\nRC: 1,D\nb: 1, 97\nc: 0, 8, nnnn/nn/nn\nENDREC\n",
+       [] {
+         std::string t = "H01\n";
+         for (int i = 0; i < 12; ++i) t += "D" + std::string(97, 'q') + "20240916\n";
+         return t;
+       }()},
+      {"DAM records with NUL bytes and line feeds in formats and terminators",
+       "DAM: +\nLRL: 12\nWIC: 4\nRECDEF\nRC: 1,H\na: 1, 3, xxx\nb: 0, 3, nnn\nRD: 2\nc: 0,\"/\"\n"
+       "d: 0, 2, x$\nENDREC\n",
+       "H\n" + nul + "a1" + nul + "2xxxxxx" + "ab\n/" + nul + "\n" + nul + "xxxxx" + "Hxyz" + nul +
+           nul + nul + "      " + "zz/" + nul + "\nyyyyyyyy"},
+      {"DAM items that reach past the record",
+       "DAM: +\nLRL: 6\nWIC: 2\nRECDEF\nRC: 1,H\na: 1, 4\nRD: 2\nb: 2, 5, nnnnn\nENDREC\n",
+       "H12345"
+       "abcdef"
+       "H12345"
+       "abcd12"},
+      {"a Ctrl-Z ends the lines", "WIC: 2\nRECDEF\nRC: 1,H\na: 1, 2\nRD: 2\nb: 0, 2\nENDREC\n",
+       "H12\n34\nH56\x1a\n78\nH90\n"},
+  };
+  for (const Case& c : cases) {
+    for (const bool screen : {false, true}) {
+      const Outcome ordinary = convert_in_memory(c.def, c.text, screen, false, true);
+      // Alone, and with helpers taking parts of the file of a few units.
+      for (const int helpers : {0, 3}) {
+        const Outcome fast = convert_in_memory(c.def, c.text, screen, false, false, helpers);
+        const std::string where = std::string(c.what) + (screen ? ", screen on" : "") +
+                                  (helpers > 0 ? ", with helpers" : "");
+        EXPECT_EQ(fast.status, ordinary.status) << where;
+        EXPECT_EQ(fast.console, ordinary.console) << where;
+        EXPECT_EQ(fast.q8, ordinary.q8) << where;
+      }
+    }
+  }
+}
+
+// A record cut from many lines meets the item buffer's end with each kind
+// of item at every offset: where the fast loop hands the item to the
+// checked edit, the reports and what stands in the buffer are the
+// ordinary way's. CASEs with MV constants fill it further.
+TEST(StraightWay, MultiLineRecordsSameBytesAtTheItemBufferEnd) {
+  const char* const tails[] = {"b: 0, 10, nnnn/nn/nn\n",
+                               "b: 0, 4, zzzz\n",
+                               "b: 0, 1, b\n",
+                               "b: 0, 2, bu\n",
+                               "b: 0, 4, b\n",
+                               "b: 0, 2, xu-x\n",
+                               "b: 0, 3, xun\n",
+                               "b: 0,\"/\"\n",
+                               "b: 0,\"/9\"\n",
+                               "b: 0, 6, x$x.xx\n",
+                               "b: 0, 12, xxxxxxxxxxxx\n",
+                               "b: 0, 5\n"};
+  const char* const edits[] = {"", "CASEDEF\nCASE:a = ?\n  MV, b, \"MMMMMMMMMMMMMMM\"\nENDCASE\n",
+                               "CASEDEF\nCASE:b > 0\n  SW, a, b\n  MV, c, \"XYZ\"\nENDCASE\n"};
+  for (const char* tail : tails) {
+    for (const char* edit : edits) {
+      for (const bool dam : {false, true}) {
+        for (int alen = 30; alen <= 60; ++alen) {
+          std::string def = dam ? "DAM: +\nLRL: 80\n" : "";
+          def += "WIC: 3\nRECDEF\nRC: 1,H\nc: 1, 2\nRC: 1,D\na: 1, " + std::to_string(alen) + "\n" +
+                 tail + "ENDREC\n" + edit;
+          std::string text;
+          for (int r = 0; r < 3; ++r) {
+            std::string head = "H01";
+            if (dam)
+              head.resize(80, ' ');
+            else
+              head += "\n";
+            text += head;
+            for (int k = 0; k < 25; ++k) {
+              std::string line = "D";
+              for (int i = 0; i < 70; ++i) line += "0123456789 ./\x01\xff"[(i * 7 + k + r) % 15];
+              if (dam) {
+                line[20] = '\0';
+                if (k % 3 == 0) line[35] = '\n';
+                line.resize(80);
+              } else {
+                line += "\r\n";
+              }
+              text += line;
+            }
+          }
+          const std::string where = def + "(a of " + std::to_string(alen) + ")";
+          for (const bool screen : {false, true}) {
+            const Outcome fast = convert_in_memory(def, text, screen, false, false);
+            const Outcome ordinary = convert_in_memory(def, text, screen, false, true);
+            ASSERT_EQ(fast.status, ordinary.status) << where;
+            ASSERT_TRUE(fast.console == ordinary.console) << where;
+            ASSERT_TRUE(fast.q8 == ordinary.q8) << where;
+          }
+        }
+      }
+    }
   }
 }
 
