@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "capture_console.h"
 #include "random_conversion.h"
@@ -200,6 +201,69 @@ TEST(StraightWay, SameFlushesWhereAnItemNoFieldShowsHoldsANulOrLineFeed) {
           }
         }
       }
+    }
+  }
+}
+
+// The monitor rows and the item buffer's end, with the screen on and off: a
+// double-byte lead byte at the end of the shown text (37 to 39 bytes), texts
+// of 999 and 1000 bytes (a length of four digits), an item buffer filled
+// exactly, and lines read in pieces, with or without their line end.
+TEST(StraightWay, SameBytesAtTheMonitorRowsAndTheLineEnds) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += s;
+    return t;
+  };
+  struct Case {
+    std::string what;
+    std::string def;
+    std::string text;
+  };
+  std::vector<Case> cases;
+  for (int len = 37; len <= 39; ++len) {
+    for (int at = len - 2; at < len; ++at) {
+      std::string l(static_cast<std::size_t>(len), 'a');
+      l[static_cast<std::size_t>(at)] = '\x82';
+      const std::string where = std::to_string(len) + " bytes, lead at " + std::to_string(at);
+      cases.push_back(
+          {"fixed, " + where,
+           "WIC: 2\nRECDEF\nRC:!\na: 0, " + std::to_string(len) + "\nb: 0,\"/\"\nENDREC\n",
+           repeat(l + "x/y\r\n", 3) + l});
+      cases.push_back({"terminator, " + where,
+                       "WIC: 2\nRECDEF\nRC:!\nb: 0,\"/\"\na: 0, 1\nENDREC\n",
+                       repeat(l + "/y\r\n", 3) + l + "\r\n"});
+    }
+  }
+  for (int len : {998, 999, 1000, 1001, 1999, 2000}) {
+    std::string l(static_cast<std::size_t>(len), ' ');
+    for (std::size_t i = 0; i < l.size(); i += 7) l[i] = 'k';
+    const std::string text = l + "\r\n" + l + "/ab\n" + l.substr(1) + "/\n" + l;
+    cases.push_back({"terminator, line of " + std::to_string(len),
+                     "WIC: 2\nRECDEF\nRC:!\na: 0,\"/\"\nb: 0, 1\nENDREC\n", text});
+    cases.push_back({"two-byte terminator, line of " + std::to_string(len),
+                     "WIC: 2\nSPC: +\nRECDEF\nRC:!\na: 0,\"//\"\nb: 0, 2\nENDREC\n", text});
+  }
+  // Six formats make 96 bytes of six, 900 more: a terminator item's text of
+  // 3 to 5 bytes ends one byte before the item buffer's end, at it, or past it.
+  const std::string grown =
+      "a: 0, 1, xAAAAAAAAAAAAAAA\nb: 0, 1, xBBBBBBBBBBBBBBB\n"
+      "c: 0, 1, xCCCCCCCCCCCCCCC\nd: 0, 1, xDDDDDDDDDDDDDDD\n"
+      "e: 0, 1, xEEEEEEEEEEEEEEE\nf: 0, 1, xFFFFFFFFFFFFFFF\n"
+      "g: 0, 900\nh: 0,\"/\"\n";
+  for (int k = 3; k <= 5; ++k) {
+    const std::string line =
+        "123456" + std::string(900, 'r') + std::string(static_cast<std::size_t>(k), 's') + "/\n";
+    cases.push_back({"item buffer, a terminator item's text of " + std::to_string(k),
+                     "WIC: 8\nRECDEF\nRC:!\n" + grown + "ENDREC\n", line + line});
+  }
+  for (const Case& c : cases) {
+    for (const bool screen : {false, true}) {
+      const Outcome straight = convert_in_memory(c.def, c.text, screen, false, false);
+      const Outcome ordinary = convert_in_memory(c.def, c.text, screen, false, true);
+      EXPECT_EQ(straight.status, ordinary.status) << c.what;
+      EXPECT_TRUE(straight.console == ordinary.console) << c.what << (screen ? ", screen" : "");
+      EXPECT_TRUE(straight.q8 == ordinary.q8) << c.what;
     }
   }
 }
