@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "definition/load_def.h"
 #include "floor/context.h"
@@ -33,6 +34,31 @@ class DiscardSink final : public ConsoleSink {
  public:
   bool write(const char*, std::size_t) override { return true; }
   bool gathers() const override { return true; }
+};
+
+// Keeps the size of every delivery the console makes (a write, or pieces
+// at once, which it takes where they lie when `gather` is set) beside its
+// bytes.
+class DeliverySink final : public ConsoleSink {
+ public:
+  bool write(const char* p, std::size_t n) override {
+    sizes.push_back(n);
+    bytes.append(p, n);
+    return true;
+  }
+  bool gathers() const override { return gather; }
+  bool write_pieces(const ConsolePiece* v, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+      bytes.append(v[i].p, v[i].n);
+      n += v[i].n;
+    }
+    sizes.push_back(n);
+    return true;
+  }
+  bool gather = true;
+  std::vector<std::size_t> sizes;
+  std::string bytes;
 };
 
 // A run on a captured console and files in memory. printed() flushes the

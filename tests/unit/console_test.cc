@@ -120,31 +120,6 @@ TEST(FormatInt, Cases) {
   }
 }
 
-// Keeps the size of every delivery the console makes (a write, or pieces
-// at once, which it takes where they lie when `gather` is set), and its
-// bytes.
-class PieceSink final : public ConsoleSink {
- public:
-  bool write(const char* p, std::size_t n) override {
-    sizes.push_back(n);
-    bytes.append(p, n);
-    return true;
-  }
-  bool gathers() const override { return gather; }
-  bool write_pieces(const ConsolePiece* v, int count) override {
-    std::size_t n = 0;
-    for (int i = 0; i < count; ++i) {
-      bytes.append(v[i].p, v[i].n);
-      n += v[i].n;
-    }
-    sizes.push_back(n);
-    return true;
-  }
-  bool gather = false;
-  std::vector<std::size_t> sizes;
-  std::string bytes;
-};
-
 // Much written at once goes out in whole buffers, whatever the buffer held
 // before, also where whole buffers of it go out straight from where it
 // stands; what is left waits in the buffer.
@@ -156,7 +131,8 @@ TEST(Console, BulkWritesGoOutInWholeBuffers) {
     for (const std::size_t n : bulk) {
       std::string text(h + n, '\0');
       for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
-      PieceSink sink;
+      DeliverySink sink;
+      sink.gather = false;
       std::size_t left = 0;
       {
         Console con(sink);
@@ -203,7 +179,7 @@ TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
   for (std::size_t c = 0; c < all.size(); ++c) {
     for (const bool gathering : {true, false}) {
       std::string want;
-      PieceSink sink;
+      DeliverySink sink;
       sink.gather = gathering;
       std::vector<std::string> sources;  // what held bytes lie in, while held
       sources.reserve(all[c].size());

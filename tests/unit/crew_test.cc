@@ -428,29 +428,6 @@ TEST(Crew, AFailedWriteInAUnitWithAFaultTellsThatFaultAlone) {
   }
 }
 
-// Keeps the size of each delivery the console makes (a write, or pieces at
-// once) beside its bytes.
-class DeliverySink final : public ConsoleSink {
- public:
-  bool write(const char* p, std::size_t n) override {
-    sizes.push_back(n);
-    bytes.append(p, n);
-    return true;
-  }
-  bool gathers() const override { return true; }
-  bool write_pieces(const ConsolePiece* v, int count) override {
-    std::size_t n = 0;
-    for (int i = 0; i < count; ++i) {
-      bytes.append(v[i].p, v[i].n);
-      n += v[i].n;
-    }
-    sizes.push_back(n);
-    return true;
-  }
-  std::vector<std::size_t> sizes;
-  std::string bytes;
-};
-
 // Units that show only their counter lines (-n), many in a part: with
 // helpers the console hands over the very blocks of the run without them
 // (its buffer, each time a counter line no longer fits), so that a pipe's
