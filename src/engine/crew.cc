@@ -23,8 +23,11 @@ constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: 
                                               // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.
 constexpr std::chrono::microseconds LOOK(500);
-// The reading and the helpers are never woken: the work queue holds parts
-// for all of them, and one without a slot looks again after a nap.
+// The helpers are never woken: the work queue holds parts for all of
+// them, and one without a part looks again after a nap. The reading is
+// woken when a slot comes back: all the slots hold about as much of the
+// writing's work as a nap lasts (with the screen on, parts are small), so
+// a reading that naps leaves the writing without parts.
 constexpr std::chrono::microseconds NAP(100);
 constexpr std::chrono::microseconds AWAKE(0);  // a queue whose waiter is woken
 
@@ -50,10 +53,11 @@ class Crew {
   // Ends the threads: every queue closed, the threads joined.
   void stop();
   // Slot i is written: it goes back to the reading once the console holds
-  // none of its bytes. One slot waits for the bytes of the next to fill a
-  // block with it; where they do not, the console copies both.
+  // none of its bytes. Slots wait for the bytes of the next to fill a block
+  // with theirs (a part with the screen on shows 20 to 80 KiB); where
+  // WAITING_MOST of them do not, the console copies what it holds.
   void written(int i);
-  // The console holds no slot's bytes: the slot waiting goes back.
+  // The console holds no slot's bytes: the slots waiting go back.
   void settle();
   void give_back_waiting();
 
@@ -66,12 +70,16 @@ class Crew {
   std::unique_ptr<std::unique_ptr<Slot>[]> slots_;
   std::unique_ptr<bool[]> back_;  // the main thread's: slot i was handed back
   Console& con_;                  // the run's
-  int waiting_ = -1;              // the slot written whose bytes the console holds
-  uint64_t waiting_since_ = 0;    // ... the console's releases() then
-  CrewQueue<int> free_;           // slots for the reading
-  CrewQueue<int> work_;           // slots for the helpers
-  CrewQueue<int> done_;           // slots the helpers converted
-  CrewQueue<int> read_;           // slots read, in the file's order
+  // The slots written whose bytes the console may hold, with its
+  // releases() when each was written.
+  static constexpr int WAITING_MOST = 3;
+  int waiting_[WAITING_MOST] = {};
+  uint64_t waiting_since_[WAITING_MOST] = {};
+  int waiting_count_ = 0;
+  CrewQueue<int> free_;  // slots for the reading
+  CrewQueue<int> work_;  // slots for the helpers
+  CrewQueue<int> done_;  // slots the helpers converted
+  CrewQueue<int> read_;  // slots read, in the file's order
   ReaderThread reader_;
   bool reading_ = false;
   std::unique_ptr<std::unique_ptr<Helper>[]> helpers_;
@@ -91,7 +99,7 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       slots_(new std::unique_ptr<Slot>[static_cast<std::size_t>(slot_count_)]),
       back_(new bool[static_cast<std::size_t>(slot_count_)]()),
       con_(ctx.con),
-      free_(static_cast<std::size_t>(slot_count_), NAP),
+      free_(static_cast<std::size_t>(slot_count_), AWAKE),
       work_(static_cast<std::size_t>(slot_count_), NAP),
       done_(static_cast<std::size_t>(slot_count_), AWAKE),
       read_(static_cast<std::size_t>(slot_count_), AWAKE),
@@ -212,11 +220,21 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
 }
 
 void Crew::written(int i) {
-  // The bytes the waiting slot's were held with went out since: it goes back.
-  if (con_.releases() != waiting_since_) give_back_waiting();
-  if (con_.holds() && waiting_ < 0) {
-    waiting_ = i;
-    waiting_since_ = con_.releases();
+  // A slot whose bytes were held before the console last let go of what it
+  // held goes back.
+  int kept = 0;
+  for (int k = 0; k < waiting_count_; ++k) {
+    if (waiting_since_[k] != con_.releases()) {
+      free_.push(waiting_[k]);
+      continue;
+    }
+    waiting_[kept] = waiting_[k];
+    waiting_since_[kept++] = waiting_since_[k];
+  }
+  waiting_count_ = kept;
+  if (con_.holds() && waiting_count_ < WAITING_MOST) {
+    waiting_[waiting_count_] = i;
+    waiting_since_[waiting_count_++] = con_.releases();
     return;
   }
   settle();
@@ -229,8 +247,8 @@ void Crew::settle() {
 }
 
 void Crew::give_back_waiting() {
-  if (waiting_ >= 0) free_.push(waiting_);
-  waiting_ = -1;
+  for (int k = 0; k < waiting_count_; ++k) free_.push(waiting_[k]);
+  waiting_count_ = 0;
 }
 
 void CrewDeleter::operator()(Crew* c) const { delete c; }

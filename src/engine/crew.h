@@ -34,7 +34,7 @@
 // |              |                         | and the room it converts into         |                                            |
 // | main:        | crew_writer.cc, crew.cc | the console, the counts, the Q8       | read: the next slot in order; done: that   |
 // | writing      |                         | block it gathers; each slot handed    | slot converted; empty: the other block     |
-// |              |                         | back, and one written whose console   | written                                    |
+// |              |                         | back, and those written whose console | written                                    |
 // |              |                         | bytes the console still holds         |                                            |
 // | Q8 writing   | crew_q8.cc              | the Q8 file's writes and cut-back;    | full: a block to write                     |
 // |              |                         | the block it writes                   |                                            |
