@@ -36,6 +36,8 @@ class CounterLine {
     return static_cast<std::size_t>(len_);
   }
   const char* text() const { return buf_; }
+  // The length of the line as last laid out.
+  std::size_t length() const { return static_cast<std::size_t>(len_); }
   // Lays the line out for the counts into dst, which has room for its
   // length and 64 bytes; returns its length.
   std::size_t lay_into(char* dst, int64_t read, int64_t write, int64_t error) {

@@ -2,6 +2,7 @@
 // main thread: each part in the file's order taken, waited for and written.
 #include "engine/crew.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -84,6 +85,9 @@ class Crew {
   bool reading_ = false;
   std::unique_ptr<std::unique_ptr<Helper>[]> helpers_;
   int started_ = 0;
+  // The counter line's length as the writing last laid it out, for the
+  // helpers to leave room for it.
+  std::atomic<uint32_t> counter_len_{0};
   Converter here_;  // the main thread's own, whose console is the run's
   std::optional<PartWriter> writer_;
   Q8Thread q8_;  // writes the blocks of the run's Q8 writer
@@ -109,7 +113,8 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
   for (int i = 0; i < slot_count_; ++i)
     slots_[static_cast<std::size_t>(i)].reset(new Slot(parts_.input_room()));
   for (int i = 0; i < count_; ++i)
-    helpers_[static_cast<std::size_t>(i)].reset(new Helper(ctx, slots_.get(), work_, done_));
+    helpers_[static_cast<std::size_t>(i)].reset(
+        new Helper(ctx, slots_.get(), work_, done_, counter_len_));
 }
 
 bool Crew::start() {
@@ -178,6 +183,7 @@ Outcome Crew::write(int i, bool& again) {
   if (e != Outcome::go_on) return e;
   if (!writer_->usable(s)) return writer_->convert_here(s.part);
   const Outcome w = writer_->write(s);
+  counter_len_.store(static_cast<uint32_t>(writer_->counter_length()), std::memory_order_relaxed);
   parts_.fit(s, s.made == Made::short_of_room ? s.taken : s.part.len);
   if (w != Outcome::go_on || s.made != Made::short_of_room) return w;
   // The rest of the part begins where a part may begin: it goes out again
@@ -196,6 +202,7 @@ Status Crew::convert(Context& ctx, CounterLine& counter, Counts& n, bool& interr
   here_.prepare(ctx);
   for (int i = 0; i < count_; ++i) helpers_[static_cast<std::size_t>(i)]->prepare(ctx);
   writer_.emplace(ctx, counter, n, here_, fs_, txt_h_);
+  counter_len_.store(static_cast<uint32_t>(counter.length()), std::memory_order_relaxed);
   q8_.attach(ctx.out_fp);
   // Every slot to the reading, which then goes ahead as far as they go.
   for (int i = 0; i < slot_count_; ++i) free_.push(i);

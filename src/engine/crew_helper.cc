@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/counter_line.h"
 #include "platform/threads.h"
 
 namespace lumo {
@@ -17,7 +18,12 @@ class SlotOutput {
  public:
   SlotOutput(Converter& cv, Console& con, Slot& s, Mark* mark)
       : cv_(cv), con_(con), s_(s), mark_(mark) {}
-  bool unit_begins() { return true; }
+  // A unit's bytes begin with the room for its counter line.
+  bool unit_begins() {
+    static constexpr char blank[CounterLine::MOST] = {};
+    if (s_.counter_room != 0) con_.write(blank, s_.counter_room);
+    return true;
+  }
   bool final_begins() { return true; }
   bool roomy() const {
     return static_cast<std::size_t>(s_.marks) <= Slot::MARKS_SOFT &&
@@ -70,12 +76,13 @@ class SlotOutput {
 }  // namespace
 
 Helper::Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>& work,
-               CrewQueue<int>& done)
+               CrewQueue<int>& done, const std::atomic<uint32_t>& counter_len)
     : con_(sink_),
       cv_(con_, main),
       slots_(slots),
       work_(work),
       done_(done),
+      counter_len_(counter_len),
       q8_(new char[Slot::Q8_CAP]),
       mark_(new Mark[Slot::MARKS]),
       keeps_(main.helper_keeps_part) {}
@@ -127,6 +134,8 @@ bool Helper::convert_into(Slot& s, bool later) {
   s.con_len = 0;
   s.con_over = false;
   s.later = false;
+  const uint32_t len = counter_len_.load(std::memory_order_relaxed);
+  s.counter_room = later || !counter_room_ ? 0 : len < CounterLine::MOST ? len : 0;
   sink_.slot = &s;
   con_.restart_records();
   con_.set_regions_later(later);

@@ -2,6 +2,8 @@
 // their parts into them and hands them back on the done queue.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -12,8 +14,10 @@ namespace lumo {
 
 class Helper {
  public:
+  // counter_len: the length of the writing's counter line, as it publishes
+  // it.
   Helper(const Context& main, std::unique_ptr<Slot>* slots, CrewQueue<int>& work,
-         CrewQueue<int>& done);
+         CrewQueue<int>& done, const std::atomic<uint32_t>& counter_len);
   Helper(const Helper&) = delete;
   Helper& operator=(const Helper&) = delete;
   // Starts the thread; false when the system has none to give.
@@ -22,10 +26,13 @@ class Helper {
   void join();
   // Before the conversion: what the run compiled for it, and the modes of
   // its console (on a terminal or a translating one the helper's console
-  // keeps the calls, which the writing makes on the run's).
+  // keeps the calls, which the writing makes on the run's). Where the
+  // writing takes the bytes as they are and the screen is on, each unit
+  // leaves room for its counter line before its own bytes.
   void prepare(const Context& main) {
     con_.record_like(main.con);
     cv_.prepare(main);
+    counter_room_ = !main.con.slow_way() && main.run.show_screen && !main.run.quiet;
   }
 
  private:
@@ -43,6 +50,8 @@ class Helper {
   std::unique_ptr<Slot>* slots_;
   CrewQueue<int>& work_;
   CrewQueue<int>& done_;
+  const std::atomic<uint32_t>& counter_len_;
+  bool counter_room_ = false;
   // What it converts a part into before that goes to the slot whole.
   std::unique_ptr<char[]> q8_;
   std::unique_ptr<Mark[]> mark_;

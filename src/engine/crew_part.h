@@ -113,6 +113,10 @@ struct Slot {
   // change came in it or before.
   bool later = false;
   uint32_t cut_rows = 0;  // the monitor rows whose item was ever cut, where it stopped
+  // The bytes left before each unit's own for its counter line (none: 0),
+  // as long as the writing's line was when the part began; the writing
+  // lays the line there, or skips them and shows one of another length.
+  uint32_t counter_room = 0;
   std::unique_ptr<Mark[]> mark;
   std::unique_ptr<char[]> q8;
   std::unique_ptr<char[]> con;

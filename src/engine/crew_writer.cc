@@ -238,7 +238,7 @@ Outcome PartWriter::write_latest(const Slot& s) {
   return q8.at_end(q8_at) ? Outcome::go_on : Outcome::failed;
 }
 
-Outcome PartWriter::write(const Slot& s) {
+Outcome PartWriter::write(Slot& s) {
   // On a terminal only the latest state of the screen's regions counts.
   if (s.later || latest_only(s)) return write_latest(s);
   const char* const con = s.con.get();
@@ -261,9 +261,21 @@ Outcome PartWriter::write(const Slot& s) {
     out = at;
   };
   // Off a terminal, and without translation, the units that show nothing
-  // but their counter lines are written a run at a time.
-  const bool plain = !ctx_.con.slow_way();
+  // but their counter lines are written a run at a time; so are the units
+  // whose counter lines go into the room before their bytes.
+  const std::size_t room = s.counter_room;
+  const bool plain = !ctx_.con.slow_way() && room == 0;
   for (int i = 0; i < s.marks; ++i) {
+    if (room != 0 && s.mark[static_cast<std::size_t>(i)].flags == (COUNTER | END)) {
+      const int next = lay_counters(s, i, step_at, q8, q8_at);
+      emit_to(step_at);
+      if (next > i && ctx_.out_fp.failed()) {
+        fatal_write(ctx_);
+        return Outcome::failed;
+      }
+      if (next == s.marks) break;
+      i = next;
+    }
     if (plain && s.mark[static_cast<std::size_t>(i)].con_end == step_at) {
       const int next = write_plain(s, i, static_cast<uint32_t>(step_at), q8, q8_at);
       if (next > i && ctx_.out_fp.failed()) {
@@ -295,6 +307,7 @@ Outcome PartWriter::write(const Slot& s) {
     if ((m.flags & COUNTER) != 0) {
       emit_to(step_at);
       show_counter();
+      out = step_at + room;  // the room goes unused
     }
     q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
@@ -349,6 +362,27 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
     }
   }
   if (len > 0) con.write(lines_, len);
+  return i;
+}
+
+int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8,
+                             std::size_t& q8_at) {
+  char* const con = s.con.get();
+  const std::size_t room = s.counter_room;
+  for (; i < s.marks; ++i) {
+    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    if (m.flags != (COUNTER | END) || stop_requested) break;
+    // A count that needs another column makes the line longer than the
+    // room left when the part began.
+    if (counter_.lay(n_.read + 1, n_.write, n_.error) != room) break;
+    ++n_.read;
+    std::memcpy(con + step_at, counter_.text(), room);
+    q8.step(m, q8_at);
+    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
+    count_step(m.flags, m.written, m.errors);
+    step_at = m.con_end;
+    if (ctx_.out_fp.failed()) return i + 1;
+  }
   return i;
 }
 

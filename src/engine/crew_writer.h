@@ -19,10 +19,11 @@ class PartWriter {
   PartWriter(Context& ctx, CounterLine& counter, Counts& n, Converter& here, FileSystem& fs,
              FileHandle txt_h);
   // Writes what a helper made of slot s, all of it (whole) or up to where
-  // it stopped (short_of_room). go_on while the run goes on. Its console
+  // it stopped (short_of_room). go_on while the run goes on. The counter
+  // lines are laid into the room the helper left for them. Its console
   // bytes may be held by the console where they lie (Console::holds()):
   // the slot is not changed until they went out or the console settled.
-  Outcome write(const Slot& s);
+  Outcome write(Slot& s);
   // Converts part here, as a helper would, every step written at once.
   Outcome convert_here(const Part& part);
   // Whether what a helper made of a part can be written: the monitor rows
@@ -31,6 +32,8 @@ class PartWriter {
   // A unit is under way: its counter line was shown, its end was not
   // written yet (a part that began it ended).
   bool mid_unit() const { return mid_unit_; }
+  // The length of the counter line as last shown.
+  std::size_t counter_length() const { return counter_.length(); }
   // After the last part was written: the run's outcome.
   Outcome at_end() const {
     return !final_seen_ && stop_requested ? Outcome::interrupted : Outcome::ok;
@@ -65,6 +68,12 @@ class PartWriter {
   // that does not, a stop, or a failed Q8 write. Returns the mark after the
   // last written.
   int write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at);
+  // The units from mark i on that show a step of their own each, their
+  // counter lines laid into the room before them (step_at: where the
+  // room of mark i begins, moved on to the end of the last laid), up to
+  // one whose line does not fit its room exactly, a stop, or a failed Q8
+  // write. Returns the mark after the last laid.
+  int lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, std::size_t& q8_at);
 
   Context& ctx_;
   CounterLine& counter_;

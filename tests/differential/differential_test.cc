@@ -352,7 +352,8 @@ TEST_F(Differential, DamRecordsWithTheLastCutShort) {
 }
 
 // Short lines past 99999 of them: the counter line grows by a byte in the
-// middle of the run, and Write and Error pass 32767.
+// middle of the run (with the screen on, in parts whose helpers left room
+// for the shorter line), and Write and Error pass 32767.
 TEST_F(Differential, CountsPast99999) {
   Conversion c;
   c.what = "counts past 99999";
@@ -362,7 +363,10 @@ TEST_F(Differential, CountsPast99999) {
   std::string text;
   while (text.size() < 150000 * 3) text += body;
   c.text = text;
-  expect_same(c);
+  for (const bool screen : {false, true}) {
+    c.screen = screen;
+    expect_same(c);
+  }
 }
 
 }  // namespace
