@@ -365,8 +365,7 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   return i;
 }
 
-int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8,
-                             std::size_t& q8_at) {
+int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, std::size_t& q8_at) {
   char* const con = s.con.get();
   const std::size_t room = s.counter_room;
   for (; i < s.marks; ++i) {
