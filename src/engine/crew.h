@@ -8,10 +8,11 @@
 // helper made of it: the Q8 lines, the console bytes without the counter
 // lines, and a mark for every step (see crew_part.h). The main thread
 // writes each slot's console bytes in order, placing the counter lines
-// itself, so every console byte comes where the conversion loop would make
-// it (through a pipe or to a file they go out from the slot, which goes
-// back to the reading once they went out: Console::write_held), and
-// gathers the slot's Q8 lines into blocks, which a thread of their own
+// itself (with the screen on, into the room its helper left before each
+// unit's bytes), so every console byte comes where the conversion loop
+// would make it (through a pipe or to a file they go out from the slot,
+// which goes back to the reading once they went out: Console::write_held),
+// and gathers the slot's Q8 lines into blocks, which a thread of their own
 // writes to the Q8 file (crew_q8.h). On a terminal or a translating
 // console a helper's console keeps its calls instead of bytes, and the
 // writing makes them on the run's console: its regions, its translation and
@@ -46,6 +47,10 @@
 // hands a slot to the helpers and, in order, to the writing; the writing
 // reads only its part until the helper hands it back). Every wait has a
 // deadline and looks again; the writing's waits for slots heed the stop.
+// Beside them one number goes from the writing to the helpers: the length
+// of the counter line as last shown, which a helper reads when it begins a
+// part, for the room it leaves; where a unit's line comes out of another
+// length, the writing shows it as it would without room, and skips it.
 //
 // - A stop (SIGINT, SIGTERM, SIGHUP) goes to the main thread alone (the
 //   others block the signals). Its waits heed it: the run ends between two
