@@ -606,38 +606,48 @@ void Console::write_held(const char* p, std::size_t n) {
 }
 
 void Console::add_piece(const char* p, std::size_t n) {
-  if (!held_) {
-    // What the buffer holds comes first.
-    held_ = true;
-    pieces_ = 0;
-    held_len_ = len_;
-    own_last_ = len_ > 0;
-    if (own_last_) piece_[pieces_++] = {buf_, len_};
+  for (;;) {
+    if (!held_) {
+      // What the buffer holds comes first.
+      held_ = true;
+      pieces_ = 0;
+      held_len_ = len_;
+      own_last_ = len_ > 0;
+      if (own_last_) piece_[pieces_++] = {buf_, len_};
+    }
+    // The pieces go out in blocks as full as the buffer's: the piece that
+    // fills one is cut, and its rest begins the next.
+    const std::size_t top = sizeof buf_ - held_len_;
+    const std::size_t k = n < top ? n : top;
+    piece_[pieces_++] = {p, k};
+    own_last_ = false;
+    held_len_ += k;
+    if (held_len_ < sizeof buf_) return;
+    send_pieces();
+    p += k;
+    n -= k;
+    if (n == 0) return;
   }
-  piece_[pieces_++] = {p, n};
-  own_last_ = false;
-  held_len_ += n;
-  if (held_len_ >= sizeof buf_) send_pieces();
 }
 
 void Console::write_beside_held(const char* p, std::size_t n) {
-  if (n > sizeof buf_ - len_) {
-    // No room for them: what waits goes out first.
-    send_pieces();
-    write(p, n);
-    return;
-  }
+  // As much as fills the block joins it (the buffer has room for it: it
+  // holds no more than the block), the rest begins the next.
+  const std::size_t top = sizeof buf_ - held_len_;
+  const std::size_t k = n < top ? n : top;
   char* const at = buf_ + len_;
-  std::memcpy(at, p, n);
-  len_ += n;
+  std::memcpy(at, p, k);
+  len_ += k;
   if (own_last_) {
-    piece_[pieces_ - 1].n += n;
+    piece_[pieces_ - 1].n += k;
   } else {
-    piece_[pieces_++] = {at, n};
+    piece_[pieces_++] = {at, k};
     own_last_ = true;
   }
-  held_len_ += n;
-  if (held_len_ >= sizeof buf_) send_pieces();
+  held_len_ += k;
+  if (held_len_ < sizeof buf_) return;
+  send_pieces();
+  if (n > k) write(p + k, n - k);
 }
 
 void Console::send_pieces() {

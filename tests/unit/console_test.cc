@@ -150,9 +150,9 @@ TEST(Console, BulkWritesGoOutInWholeBuffers) {
 }
 
 // Held bytes go out where they lie, with the console's own bytes around
-// them in their order, in deliveries as full as the buffer's (but for the
-// last one, at least a buffer less an own write that did not fit after
-// them); once settled they are copied, and the place they lay in may
+// them in their order, in deliveries of a whole buffer each but the last
+// (the piece that fills one is cut, own bytes too: a pipe's reader gets
+// whole pages); once settled they are copied, and the place they lay in may
 // change. A sink that takes no pieces gets the same bytes.
 TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
   const std::size_t B = Console::BUFFER;
@@ -210,11 +210,9 @@ TEST(Console, HeldBytesGoOutInOrderAndSettleIntoTheBuffer) {
       }
       EXPECT_EQ(sink.bytes, want) << "case " << c << (gathering ? ", gathering" : "");
       if (gathering) {
-        std::size_t own_most = 0;
-        for (const Step& st : all[c])
-          if (st.what == 'o' && st.n > own_most) own_most = st.n;
-        for (std::size_t i = 0; i + 1 < sink.sizes.size(); ++i)
-          EXPECT_GE(sink.sizes[i], B - own_most) << "case " << c << ", delivery " << i;
+        for (std::size_t i = 0; i + 1 < sink.sizes.size(); ++i) {
+          EXPECT_EQ(sink.sizes[i], B) << "case " << c << ", delivery " << i;
+        }
       }
     }
   }
