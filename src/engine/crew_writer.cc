@@ -247,9 +247,11 @@ Outcome PartWriter::write(Slot& s) {
   std::size_t step_at = 0;  // where the step begins in the console bytes
   Q8Out q8(*this, s);
   // Where the steps show much, their bytes go out from the slot; a few
-  // bytes a step are copied at less cost than they are held.
+  // bytes a step are copied at less cost than they are held, but for
+  // units with room for their counter lines, which go out a run at a time.
   const bool hold =
-      s.marks > 0 && s.con_len / static_cast<std::size_t>(s.marks) >= 2 * Console::HELD_LEAST;
+      s.counter_room != 0 ||
+      (s.marks > 0 && s.con_len / static_cast<std::size_t>(s.marks) >= 2 * Console::HELD_LEAST);
   auto emit_to = [&](std::size_t at) {
     if (at <= out) return;
     if (ctx_.con.slow_way())
