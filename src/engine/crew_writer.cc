@@ -368,6 +368,7 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
 }
 
 int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, std::size_t& q8_at) {
+  constexpr int AHEAD = 8;
   char* const con = s.con.get();
   const std::size_t room = s.counter_room;
   for (; i < s.marks; ++i) {
@@ -377,6 +378,13 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
     // room left when the part began.
     if (counter_.lay(n_.read + 1, n_.write, n_.error) != room) break;
     ++n_.read;
+    // The lines of the room were last written by the helper's core: the
+    // room a few units on is fetched for writing before it is needed.
+    if (i + AHEAD < s.marks) {
+      const char* const ahead = con + s.mark[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + 63, 1);
+    }
     std::memcpy(con + step_at, counter_.text(), room);
     q8.step(m, q8_at);
     q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
