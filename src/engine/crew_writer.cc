@@ -381,9 +381,9 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
     // The lines of the room were last written by the helper's core: the
     // room a few units on is fetched for writing before it is needed.
     if (i + AHEAD < s.marks) {
-      const char* const ahead = con + s.mark[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
-      __builtin_prefetch(ahead, 1);
-      __builtin_prefetch(ahead + 63, 1);
+      const std::size_t ahead = s.mark[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
+      __builtin_prefetch(con + ahead, 1);
+      if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
     }
     std::memcpy(con + step_at, counter_.text(), room);
     q8.step(m, q8_at);
