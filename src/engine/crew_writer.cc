@@ -327,6 +327,7 @@ Outcome PartWriter::write(Slot& s) {
 int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   const bool quiet = ctx_.run.quiet;  // a quiet run shows no counts
   Console& con = ctx_.con;
+  const TextWriter& out = ctx_.out_fp;
   // The lines go to the console in runs that its buffer takes beside what
   // it holds, so that it hands over the blocks that writing each line alone
   // makes: a line that does not fit begins a run of its own (which sends
@@ -335,17 +336,23 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   auto room = [&con] { return con.holds() ? 0 : Console::BUFFER - con.pending(); };
   std::size_t fits = room();
   std::size_t len = 0;
+  // The counts stay in registers: to the compiler a byte of a line laid
+  // out could be any of them.
+  int64_t read = n_.read;
+  int64_t write = n_.write;
+  int64_t error = n_.error;
+  const int first = i;
   for (; i < s.marks; ++i) {
-    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    const Mark m = s.mark[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
-    ++n_.read;
+    ++read;
     if (!quiet) {
       if (LINES - len < 2 * CounterLine::MOST) {
         con.write(lines_, len);
         len = 0;
         fits = room();
       }
-      const std::size_t n = counter_.lay_into(lines_ + len, n_.read, n_.write, n_.error);
+      const std::size_t n = counter_.lay_into(lines_ + len, read, write, error);
       if (len > 0 && len + n > fits) {
         // The run goes without the line, which begins the next.
         con.write(lines_, len);
@@ -355,14 +362,21 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
       }
       len += n;
     }
-    q8.step(m, q8_at);
-    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
-    count_step(m.flags, m.written, m.errors);
-    if (ctx_.out_fp.failed()) {
+    if (m.q8_end > q8_at) {
+      q8.step(m, q8_at);
+      q8_at = m.q8_end;
+    }
+    write += m.written;
+    error += m.errors;
+    if (out.failed()) {
       ++i;
       break;
     }
   }
+  n_.read = read;
+  n_.write = write;
+  n_.error = error;
+  if (i > first) mid_unit_ = false;  // each step ended its unit
   if (len > 0) con.write(lines_, len);
   return i;
 }
