@@ -7,6 +7,25 @@
 
 namespace lumo {
 
+namespace {
+
+// A counter line of n bytes into dst: where it is 32 to 128 bytes long, as
+// a line with the screen on is, in two copies of a fixed size that may
+// overlap.
+void copy_line(char* dst, const char* src, std::size_t n) {
+  if (n >= 32 && n <= 64) {
+    std::memcpy(dst, src, 32);
+    std::memcpy(dst + n - 32, src + n - 32, 32);
+  } else if (n > 64 && n <= 128) {
+    std::memcpy(dst, src, 64);
+    std::memcpy(dst + n - 64, src + n - 64, 64);
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
+}  // namespace
+
 // Where the steps of a part converted here go: at once to the console (the
 // converter's is the run's) and, by way of a small area, to the Q8 file.
 class PartWriter::Direct {
@@ -385,13 +404,20 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   constexpr int AHEAD = 8;
   char* const con = s.con.get();
   const std::size_t room = s.counter_room;
+  const TextWriter& out = ctx_.out_fp;
+  // The counts stay in registers, as in write_plain.
+  int64_t read = n_.read;
+  int64_t write = n_.write;
+  int64_t error = n_.error;
+  std::size_t at = step_at;
+  const int first = i;
   for (; i < s.marks; ++i) {
-    const Mark& m = s.mark[static_cast<std::size_t>(i)];
+    const Mark m = s.mark[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || stop_requested) break;
     // A count that needs another column makes the line longer than the
     // room left when the part began.
-    if (counter_.lay(n_.read + 1, n_.write, n_.error) != room) break;
-    ++n_.read;
+    if (counter_.lay(read + 1, write, error) != room) break;
+    ++read;
     // The lines of the room were last written by the helper's core: the
     // room a few units on is fetched for writing before it is needed.
     if (i + AHEAD < s.marks) {
@@ -399,13 +425,24 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
       __builtin_prefetch(con + ahead, 1);
       if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
     }
-    std::memcpy(con + step_at, counter_.text(), room);
-    q8.step(m, q8_at);
-    q8_at = m.q8_end > q8_at ? m.q8_end : q8_at;
-    count_step(m.flags, m.written, m.errors);
-    step_at = m.con_end;
-    if (ctx_.out_fp.failed()) return i + 1;
+    copy_line(con + at, counter_.text(), room);
+    if (m.q8_end > q8_at) {
+      q8.step(m, q8_at);
+      q8_at = m.q8_end;
+    }
+    write += m.written;
+    error += m.errors;
+    at = m.con_end;
+    if (out.failed()) {
+      ++i;
+      break;
+    }
   }
+  n_.read = read;
+  n_.write = write;
+  n_.error = error;
+  if (i > first) mid_unit_ = false;  // each step ended its unit
+  step_at = at;
   return i;
 }
 
