@@ -74,12 +74,12 @@ fi
 # the same minutes and cores; the figures are medians over the rounds.
 # series NAME SINK OUT CMD...: one run, its wall and CPU time and peak
 # resident size appended to the series' lists (SINK: null or pipe; OUT is
-# removed and sync run before it).
+# removed and sync run before it, then the text file read once).
 declare -A walls=() cpus=() peaks=()
 series() {
   local name=$1 sink=$2 out=$3 line st=0 wall cpu kib
   shift 3
-  local opts=(-n 1 --fresh "$out")
+  local opts=(-n 1 --fresh "$out" --warm "$w.txt")
   [ "$sink" = pipe ] && opts+=(--pipe)
   line=$("$timeit" "${opts[@]}" -- "$@") || st=$?
   [ "$st" = 0 ] || die "$w: $name: a run failed (timeit status $st)"

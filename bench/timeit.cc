@@ -4,10 +4,12 @@
 // file.
 //
 // Usage: lumo_bench_timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] [--fresh FILE]
-//                          -- CMD [ARGS...]
+//                          [--warm FILE] -- CMD [ARGS...]
 //   --same FILE   after every run, FILE must hold the same bytes as after the first
 //   --fresh FILE  before every run, FILE is removed and sync(2) called, so that
 //                 no run starts while the dirty pages of the one before are written
+//   --warm FILE   before every run (after --fresh), FILE is read once, so that a
+//                 page cache that was trimmed since does not time the disk
 // Prints one line: "median=S best=S maxrss_kib=K cpu=S runs=S,S,..." (cpu: the
 // median CPU time). Exit status 1 when a run fails, 3 when FILE differs
 // between runs.
@@ -52,6 +54,20 @@ bool hash_file(const char* path, uint64_t& h) {
   }
   ::close(fd);
   return true;
+}
+
+// Reads the whole file, for the page cache; false when it cannot be read.
+bool read_through(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ::close(fd);
+      return r == 0;
+    }
+  }
 }
 
 enum class Sink { null, pipe, file };
@@ -104,8 +120,8 @@ double run_once(char** cmd, Sink sink, const char* to, long& maxrss_kib, double&
 
 int usage() {
   std::fprintf(stderr,
-               "usage: timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] [--fresh FILE] -- CMD "
-               "[ARGS...]\n");
+               "usage: timeit [-n RUNS] [--pipe | --to FILE] [--same FILE] [--fresh FILE] "
+               "[--warm FILE] -- CMD [ARGS...]\n");
   return 2;
 }
 
@@ -117,6 +133,7 @@ int main(int argc, char** argv) {
   const char* to = nullptr;
   const char* same = nullptr;
   const char* fresh = nullptr;
+  const char* warm = nullptr;
   int i = 1;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) {
@@ -134,6 +151,8 @@ int main(int argc, char** argv) {
       same = argv[++i];
     } else if (std::strcmp(argv[i], "--fresh") == 0 && i + 1 < argc) {
       fresh = argv[++i];
+    } else if (std::strcmp(argv[i], "--warm") == 0 && i + 1 < argc) {
+      warm = argv[++i];
     } else {
       return usage();
     }
@@ -149,6 +168,10 @@ int main(int argc, char** argv) {
     if (fresh != nullptr) {
       ::unlink(fresh);
       ::sync();
+    }
+    if (warm != nullptr && !read_through(warm)) {
+      std::fprintf(stderr, "timeit: cannot read %s\n", warm);
+      return 1;
     }
     double cpu = 0;
     const double t = run_once(cmd, sink, to, maxrss_kib, cpu);
