@@ -357,21 +357,21 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   std::size_t len = 0;
   // The counts stay in registers: to the compiler a byte of a line laid
   // out could be any of them.
-  int64_t read = n_.read;
-  int64_t write = n_.write;
-  int64_t error = n_.error;
+  int64_t reads = n_.read;
+  int64_t writes = n_.write;
+  int64_t errors = n_.error;
   const int first = i;
   for (; i < s.marks; ++i) {
     const Mark m = s.mark[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
-    ++read;
+    ++reads;
     if (!quiet) {
       if (LINES - len < 2 * CounterLine::MOST) {
         con.write(lines_, len);
         len = 0;
         fits = room();
       }
-      const std::size_t n = counter_.lay_into(lines_ + len, read, write, error);
+      const std::size_t n = counter_.lay_into(lines_ + len, reads, writes, errors);
       if (len > 0 && len + n > fits) {
         // The run goes without the line, which begins the next.
         con.write(lines_, len);
@@ -385,16 +385,16 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
       q8.step(m, q8_at);
       q8_at = m.q8_end;
     }
-    write += m.written;
-    error += m.errors;
+    writes += m.written;
+    errors += m.errors;
     if (out.failed()) {
       ++i;
       break;
     }
   }
-  n_.read = read;
-  n_.write = write;
-  n_.error = error;
+  n_.read = reads;
+  n_.write = writes;
+  n_.error = errors;
   if (i > first) mid_unit_ = false;  // each step ended its unit
   if (len > 0) con.write(lines_, len);
   return i;
@@ -406,9 +406,9 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   const std::size_t room = s.counter_room;
   const TextWriter& out = ctx_.out_fp;
   // The counts stay in registers, as in write_plain.
-  int64_t read = n_.read;
-  int64_t write = n_.write;
-  int64_t error = n_.error;
+  int64_t reads = n_.read;
+  int64_t writes = n_.write;
+  int64_t errors = n_.error;
   std::size_t at = step_at;
   const int first = i;
   for (; i < s.marks; ++i) {
@@ -416,8 +416,8 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
     if (m.flags != (COUNTER | END) || stop_requested) break;
     // A count that needs another column makes the line longer than the
     // room left when the part began.
-    if (counter_.lay(read + 1, write, error) != room) break;
-    ++read;
+    if (counter_.lay(reads + 1, writes, errors) != room) break;
+    ++reads;
     // The lines of the room were last written by the helper's core: the
     // room a few units on is fetched for writing before it is needed.
     if (i + AHEAD < s.marks) {
@@ -430,17 +430,17 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
       q8.step(m, q8_at);
       q8_at = m.q8_end;
     }
-    write += m.written;
-    error += m.errors;
+    writes += m.written;
+    errors += m.errors;
     at = m.con_end;
     if (out.failed()) {
       ++i;
       break;
     }
   }
-  n_.read = read;
-  n_.write = write;
-  n_.error = error;
+  n_.read = reads;
+  n_.write = writes;
+  n_.error = errors;
   if (i > first) mid_unit_ = false;  // each step ended its unit
   step_at = at;
   return i;
