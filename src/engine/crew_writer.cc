@@ -346,7 +346,6 @@ Outcome PartWriter::write(Slot& s) {
 int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   const bool quiet = ctx_.run.quiet;  // a quiet run shows no counts
   Console& con = ctx_.con;
-  const TextWriter& out = ctx_.out_fp;
   // The lines go to the console in runs that its buffer takes beside what
   // it holds, so that it hands over the blocks that writing each line alone
   // makes: a line that does not fit begins a run of its own (which sends
@@ -355,23 +354,19 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   auto room = [&con] { return con.holds() ? 0 : Console::BUFFER - con.pending(); };
   std::size_t fits = room();
   std::size_t len = 0;
-  // The counts stay in registers: to the compiler a byte of a line laid
-  // out could be any of them.
-  int64_t reads = n_.read;
-  int64_t writes = n_.write;
-  int64_t errors = n_.error;
+  Counts c = n_;
   const int first = i;
   for (; i < s.marks; ++i) {
     const Mark m = s.mark[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
-    ++reads;
+    ++c.read;
     if (!quiet) {
       if (LINES - len < 2 * CounterLine::MOST) {
         con.write(lines_, len);
         len = 0;
         fits = room();
       }
-      const std::size_t n = counter_.lay_into(lines_ + len, reads, writes, errors);
+      const std::size_t n = counter_.lay_into(lines_ + len, c.read, c.write, c.error);
       if (len > 0 && len + n > fits) {
         // The run goes without the line, which begins the next.
         con.write(lines_, len);
@@ -381,34 +376,31 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
       }
       len += n;
     }
-    if (m.q8_end > q8_at) {
-      q8.step(m, q8_at);
-      q8_at = m.q8_end;
-    }
-    writes += m.written;
-    errors += m.errors;
-    if (out.failed()) {
+    if (!run_step(m, c, q8, q8_at)) {
       ++i;
       break;
     }
   }
-  n_.read = reads;
-  n_.write = writes;
-  n_.error = errors;
-  if (i > first) mid_unit_ = false;  // each step ended its unit
+  run_ends(c, i > first);
   if (len > 0) con.write(lines_, len);
   return i;
+}
+
+bool PartWriter::run_step(const Mark& m, Counts& c, Q8Out& q8, std::size_t& q8_at) {
+  if (m.q8_end > q8_at) {
+    q8.step(m, q8_at);
+    q8_at = m.q8_end;
+  }
+  c.write += m.written;
+  c.error += m.errors;
+  return !ctx_.out_fp.failed();
 }
 
 int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, std::size_t& q8_at) {
   constexpr int AHEAD = 8;
   char* const con = s.con.get();
   const std::size_t room = s.counter_room;
-  const TextWriter& out = ctx_.out_fp;
-  // The counts stay in registers, as in write_plain.
-  int64_t reads = n_.read;
-  int64_t writes = n_.write;
-  int64_t errors = n_.error;
+  Counts c = n_;
   std::size_t at = step_at;
   const int first = i;
   for (; i < s.marks; ++i) {
@@ -416,8 +408,8 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
     if (m.flags != (COUNTER | END) || stop_requested) break;
     // A count that needs another column makes the line longer than the
     // room left when the part began.
-    if (counter_.lay(reads + 1, writes, errors) != room) break;
-    ++reads;
+    if (counter_.lay(c.read + 1, c.write, c.error) != room) break;
+    ++c.read;
     // The lines of the room were last written by the helper's core: the
     // room a few units on is fetched for writing before it is needed.
     if (i + AHEAD < s.marks) {
@@ -426,22 +418,13 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
       if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
     }
     copy_line(con + at, counter_.text(), room);
-    if (m.q8_end > q8_at) {
-      q8.step(m, q8_at);
-      q8_at = m.q8_end;
-    }
-    writes += m.written;
-    errors += m.errors;
     at = m.con_end;
-    if (out.failed()) {
+    if (!run_step(m, c, q8, q8_at)) {
       ++i;
       break;
     }
   }
-  n_.read = reads;
-  n_.write = writes;
-  n_.error = errors;
-  if (i > first) mid_unit_ = false;  // each step ended its unit
+  run_ends(c, i > first);
   step_at = at;
   return i;
 }

@@ -74,6 +74,15 @@ class PartWriter {
   // one whose line does not fit its room exactly, a stop, or a failed Q8
   // write. Returns the mark after the last laid.
   int lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, std::size_t& q8_at);
+  // The end of step m of such a run, whose counts are kept in c (not in n_,
+  // which to the compiler any byte of a line laid out could be): its Q8
+  // lines handed on, its counts added. False when a Q8 write failed.
+  bool run_step(const Mark& m, Counts& c, Q8Out& q8, std::size_t& q8_at);
+  // After such a run: its counts, and no unit under way where a step ran.
+  void run_ends(const Counts& c, bool stepped) {
+    n_ = c;
+    if (stepped) mid_unit_ = false;
+  }
 
   Context& ctx_;
   CounterLine& counter_;
