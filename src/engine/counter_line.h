@@ -55,6 +55,49 @@ class CounterLine {
   }
   static constexpr std::size_t MOST = 160;  // the longest line
 
+  // A run of lines laid out in the caller's registers: a copy of the line
+  // (64 bytes of it), its length, and each count's last digit with its
+  // place. The copy's bytes never change during the run: each line is the
+  // copy with the last digits stored over it (a line whose bytes were
+  // stored one by one and read right after would wait for the stores). The
+  // run stands for the line while it lasts; run_ends() gives it back with
+  // the counts it shows.
+  struct Run {
+    char line[64];
+    int len;
+    int at[3];
+    char last[3];
+  };
+  // False where the line is longer than 64 bytes. shown: the counts the line
+  // shows.
+  bool run_begins(Run& r, int64_t shown[3]) const {
+    if (len_ > 64) return false;
+    std::memcpy(r.line, buf_, 64);
+    r.len = len_;
+    for (int i = 0; i < 3; ++i) {
+      r.at[i] = start_[i] + width_[i] - 1;
+      r.last[i] = buf_[r.at[i]];
+      shown[i] = val_[i];
+    }
+    return true;
+  }
+  // Adds one to count i of the run's line: false where its last digit is a
+  // 9 (then nothing changed).
+  [[gnu::always_inline]] static bool run_bump(Run& r, int i) {
+    if (r.last[i] < '0' || r.last[i] >= '9') return false;
+    ++r.last[i];
+    return true;
+  }
+  // The run's line into dst, which has room for 64 bytes.
+  [[gnu::always_inline]] static void run_store(const Run& r, char* dst) {
+    std::memcpy(dst, r.line, 64);
+    for (int i = 0; i < 3; ++i) dst[r.at[i]] = r.last[i];
+  }
+  void run_ends(const Run& r, const int64_t shown[3]) {
+    run_store(r, buf_);
+    for (int i = 0; i < 3; ++i) val_[i] = shown[i];
+  }
+
  private:
   // s, as much as fits, into dst (cap bytes), with its NUL.
   static void keep(char* dst, std::size_t cap, const char* s) {

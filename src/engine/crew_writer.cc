@@ -351,6 +351,7 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   // makes: a line that does not fit begins a run of its own (which sends
   // the buffer first, as that line alone would), and while bytes are held
   // (where every write may send them) each line is written alone.
+  if (!quiet && !con.holds()) return lay_plain(s, i, at, q8, q8_at);
   auto room = [&con] { return con.holds() ? 0 : Console::BUFFER - con.pending(); };
   std::size_t fits = room();
   std::size_t len = 0;
@@ -383,6 +384,76 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
   }
   run_ends(c, i > first);
   if (len > 0) con.write(lines_, len);
+  return i;
+}
+
+int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
+  Console& con = ctx_.con;
+  // The lines go straight into the console's buffer, each where writing it
+  // alone would put it: a line that does not fit sends the buffer first.
+  char* start = con.tail();
+  char* w = start;
+  char* end = start + con.room();
+  Counts c = n_;
+  const int first = i;
+  // Most lines differ from the one before in the last digit of Read alone,
+  // or of Read and one more count: those are laid out in a copy of the line
+  // here (valid), which shows the counts `shown`; it stands for the counts
+  // of the unit to come where `ready`. Any other goes the counter line's
+  // own way, and the copy is taken again after it.
+  CounterLine::Run r;
+  int64_t shown[3] = {};
+  bool valid = counter_.run_begins(r, shown);
+  bool ready = valid && shown[0] == c.read && shown[1] == c.write && shown[2] == c.error;
+  for (; i < s.marks; ++i) {
+    const Mark m = s.mark[static_cast<std::size_t>(i)];
+    if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
+    ++c.read;
+    std::size_t n = static_cast<std::size_t>(r.len);
+    if (ready && CounterLine::run_bump(r, 0)) {
+      shown[0] = c.read;
+    } else {
+      if (valid) counter_.run_ends(r, shown);
+      n = counter_.lay(c.read, c.write, c.error);
+      valid = counter_.run_begins(r, shown);
+      ready = valid;
+    }
+    if (n > static_cast<std::size_t>(end - w)) {
+      con.laid(static_cast<std::size_t>(w - start));
+      con.next_buffer();
+      start = w = con.tail();
+      end = start + con.room();
+    }
+    if (!valid) {
+      std::memcpy(w, counter_.text(), n);
+    } else if (end - w >= 64) {
+      CounterLine::run_store(r, w);
+    } else {
+      char last[64];  // the buffer's last bytes
+      CounterLine::run_store(r, last);
+      std::memcpy(w, last, n);
+    }
+    w += n;
+    if (!run_step(m, c, q8, q8_at)) {
+      ++i;
+      break;
+    }
+    if ((m.written | m.errors) != 0 && ready) {
+      // The next line shows the counts of this unit's end; a count that goes
+      // past a 9, or by more than one, goes the counter line's way.
+      if (m.written == 1 && CounterLine::run_bump(r, 1))
+        shown[1] = c.write;
+      else if (m.written != 0)
+        ready = false;
+      if (m.errors == 1 && CounterLine::run_bump(r, 2))
+        shown[2] = c.error;
+      else if (m.errors != 0)
+        ready = false;
+    }
+  }
+  if (valid) counter_.run_ends(r, shown);
+  con.laid(static_cast<std::size_t>(w - start));
+  run_ends(c, i > first);
   return i;
 }
 

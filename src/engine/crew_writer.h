@@ -68,6 +68,9 @@ class PartWriter {
   // that does not, a stop, or a failed Q8 write. Returns the mark after the
   // last written.
   int write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at);
+  // write_plain where the lines are shown and nothing is held: laid
+  // straight into the console's buffer.
+  int lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at);
   // The units from mark i on that show a step of their own each, their
   // counter lines laid into the room before them (step_at: where the
   // room of mark i begins, moved on to the end of the last laid), up to

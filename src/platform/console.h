@@ -158,6 +158,14 @@ class Console {
   // buffer holds before they go out.
   std::size_t pending() const { return held_ ? held_len_ : len_; }
   static constexpr std::size_t BUFFER = 1 << 16;
+  // Own bytes laid straight into the buffer, where no slow way is taken
+  // and nothing is held: they go at tail(), up to room() of them, and
+  // laid(n) counts n in. next_buffer() sends the buffer, as a write that
+  // does not fit would before its bytes.
+  char* tail() { return buf_ + len_; }
+  std::size_t room() const { return sizeof buf_ - len_; }
+  void laid(std::size_t n) { len_ += n; }
+  void next_buffer() { flush_buffer(); }
 
   // Writes what is buffered, after the regions that changed. A console that
   // cannot be written (a closed standard output, a broken pipe) is only a
