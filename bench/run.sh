@@ -159,6 +159,7 @@ for w in w1 w2 w3 w4; do
     tool alone null env LUMO_THREADS=0 -- "$lumo" -n
     tool alone_screen null env LUMO_THREADS=0 -- "$lumo"
     tool one null taskset -c "$one_cpu" -- "$lumo" -n
+    tool alone_one null taskset -c "$one_cpu" env LUMO_THREADS=0 -- "$lumo" -n
     if [ -n "$before" ]; then
       tool old.null null -- "$before" -n
       tool old.pipe pipe -- "$before" -n
@@ -175,7 +176,7 @@ for w in w1 w2 w3 w4; do
   f_med=$(for b in "${floors[@]}"; do echo "${med[floor$b]} $b"; done | sort -g | head -1)
   read -r f_med f_block <<< "$f_med"
   peak=0
-  for s in null pipe screen alone alone_screen one; do
+  for s in null pipe screen alone alone_screen one alone_one; do
     [ "$peak" -ge "${peaks[$s]}" ] || peak=${peaks[$s]}
   done
   fl=$(mbs "$in_bytes" "$f_med")
@@ -185,7 +186,8 @@ for w in w1 w2 w3 w4; do
   ns=$(ratio "${med[null]}" "${med[screen]}")
   c_n=$(ratio "${cpu[null]}" "${cpu[alone]}")
   c_s=$(ratio "${cpu[screen]}" "${cpu[alone_screen]}")
-  one=$(ratio "${med[one]}" "${med[alone]}")
+  # On the same CPU as the run without helpers there: CPUs differ here.
+  one=$(ratio "${med[one]}" "${med[alone_one]}")
   rows+=("$(awk -v w="$w" -v inb="$in_bytes" -v q8="$q8_bytes" -v fl="$fl" -v fb="$((f_block >> 10))" \
     -v nm="$(mbs "$in_bytes" "${med[null]}")" -v pm="$(mbs "$in_bytes" "${med[pipe]}")" \
     -v sm="$(mbs "$in_bytes" "${med[screen]}")" -v am="$(mbs "$in_bytes" "${med[alone]}")" \
@@ -197,8 +199,9 @@ for w in w1 w2 w3 w4; do
         w, inb / 1e6, q8 / 1e6, fl, fb "K", nm, pm, sm, am, rn, rp, ra, ns, cn, cs, one, rss, ok }')")
   cpu_rows+=("$(awk -v w="$w" -v a="${med[null]}" -v b="${cpu[null]}" -v c="${med[alone]}" \
     -v d="${cpu[alone]}" -v e="${med[screen]}" -v f="${cpu[screen]}" -v g="${med[alone_screen]}" \
-    -v h="${cpu[alone_screen]}" -v i="${med[one]}" -v j="${cpu[one]}" 'BEGIN {
-      printf "%-4s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f\n", w, a, b, c, d, e, f, g, h, i, j }')")
+    -v h="${cpu[alone_screen]}" -v i="${med[one]}" -v j="${cpu[one]}" -v k="${med[alone_one]}" \
+    -v l="${cpu[alone_one]}" 'BEGIN {
+      printf "%-4s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f\n", w, a, b, c, d, e, f, g, h, i, j, k, l }')")
   if [ -n "$before" ]; then
     for m in null pipe screen; do
       cmp_rows+=("$(awk -v w="$w" -v m="$m" -v inb="$in_bytes" -v fl="$fl" \
@@ -215,10 +218,10 @@ echo "lumo -d=DEF TEXT OUT, $runs rounds (medians); MB/s = input bytes / wall ti
 echo "before every run the output of the one before is removed and sync run; floor and lumo runs alternate"
 echo "floor: read the input and write the Q8 size, the fastest of blocks of 1 MiB, 256 KiB and 64 KiB (block: which)"
 echo "null: -n, stdout to /dev/null; pipe: -n through a pipe; screen: the screen on, stdout to /dev/null;"
-echo "  alone: -n with LUMO_THREADS=0; one: -n under taskset -c $one_cpu (one CPU)"
+echo "  alone: -n with LUMO_THREADS=0; one: -n under taskset -c $one_cpu (one CPU); alone 1: alone on that CPU"
 echo "every Q8 output was compared (cmp) with the single-threaded run's before its figure counted"
 echo "ratios: null/, pipe/, alone/ = floor time / lumo time; n/scr = -n time / screen time;"
-echo "  cpu n, cpu s = CPU time over LUMO_THREADS=0's CPU time (-n, screen on); one = one-CPU time / alone time"
+echo "  cpu n, cpu s = CPU time over LUMO_THREADS=0's CPU time (-n, screen on); one = one-CPU time / alone 1 time"
 echo "targets: null/ >= 0.5, pipe/ >= 0.4, n/scr >= 0.7, alone/ >= 0.2, cpu n <= 1.4, cpu s <= 2, one <= 1.05, peak < 8 MiB"
 printf '%-4s %6s %6s %7s %5s %7s %7s %7s %7s %5s %5s %5s %5s %5s %5s %5s %5s  %s\n' \
   load input Q8 floor block null pipe screen alone null/ pipe/ alone/ n/scr "cpu n" "cpu s" one peak targets
@@ -227,8 +230,8 @@ printf '%-4s %6s %6s %7s %5s %7s %7s %7s %7s %5s %5s %5s %5s %5s %5s %5s %5s  %s
 for r in "${rows[@]}"; do printf '%s\n' "$r"; done
 echo
 echo "wall and CPU time (user + system) of lumo, seconds (medians)"
-printf '%-4s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' load "null" cpu alone cpu screen cpu \
-  "alone s" cpu one cpu
+printf '%-4s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' load "null" cpu alone cpu screen cpu \
+  "alone s" cpu one cpu "alone 1" cpu
 for r in "${cpu_rows[@]}"; do printf '%s\n' "$r"; done
 
 if [ -n "$before" ]; then
