@@ -80,5 +80,61 @@ INSTANTIATE_TEST_SUITE_P(ways, CounterLineText,
                                                               "<a prefix of thirty-two bytes.. "),
                                             ::testing::Bool()));
 
+// A run of lines laid out as the crew's writing lays them: a last digit
+// bumped in the run's copy of the line where it can be, any other line laid
+// out the line's own way (the copy given back first and taken again after),
+// Write and Error bumped after the unit, by one and now and then by two.
+class CounterLineRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CounterLineRun, SameTextAsLaidOutAnew) {
+  const char* const prefix = GetParam();
+  CounterLine line(prefix, ">");
+  Expected want;
+  want.prefix = prefix;
+  CounterLine::Run r;
+  int64_t shown[3] = {};
+  bool valid = line.run_begins(r, shown);
+  bool ready = valid;
+  int64_t read = 0, write = 0, error = 0;
+  uint32_t x = 7;
+  char out[64];
+  for (read = 1; read <= 120000; ++read) {
+    std::string got;
+    if (ready && CounterLine::run_bump(r, 0)) {
+      shown[0] = read;
+    } else {
+      if (valid) line.run_ends(r, shown);
+      got.assign(line.text(), line.lay(read, write, error));
+      valid = line.run_begins(r, shown);
+      ready = valid;
+    }
+    if (valid) {
+      CounterLine::run_store(r, out);
+      got.assign(out, static_cast<std::size_t>(r.len));
+    }
+    ASSERT_EQ(got, want.line(read, write, error)) << "read " << read;
+    x = x * 1103515245u + 12345u;
+    const int dw = (x >> 16) % 5 == 0 ? 1 + ((x >> 16) % 1015 == 0) : 0;
+    const int de = (x >> 16) % 97 == 0 ? 1 : 0;
+    write += dw;
+    error += de;
+    if (!ready) continue;
+    if (dw == 1 && CounterLine::run_bump(r, 1))
+      shown[1] = write;
+    else if (dw != 0)
+      ready = false;
+    if (de == 1 && CounterLine::run_bump(r, 2))
+      shown[2] = error;
+    else if (de != 0)
+      ready = false;
+  }
+  // Given back, the line goes on from what the run showed.
+  if (valid) line.run_ends(r, shown);
+  ASSERT_EQ(std::string(line.text(), line.lay(read, write, error)), want.line(read, write, error));
+}
+
+INSTANTIATE_TEST_SUITE_P(prefixes, CounterLineRun,
+                         ::testing::Values("<", "<a prefix of thirty-two bytes.. "));
+
 }  // namespace
 }  // namespace lumo
