@@ -57,15 +57,16 @@ class CounterLine {
 
   // A run of lines laid out in the caller's registers: a copy of the line
   // (64 bytes of it), its length, and each count's last digit with its
-  // place. The copy's bytes never change during the run: each line is the
-  // copy with the last digits stored over it (a line whose bytes were
+  // place. The copy's bytes change only where a count carries: each line is
+  // the copy with the last digits stored over it (a line whose bytes were
   // stored one by one and read right after would wait for the stores). The
   // run stands for the line while it lasts; run_ends() gives it back with
   // the counts it shows.
   struct Run {
     char line[64];
     int len;
-    int at[3];
+    int start[3];  // where each count's digits begin
+    int at[3];     // ... and where its last digit stands
     char last[3];
   };
   // False where the line is longer than 64 bytes. shown: the counts the line
@@ -75,18 +76,21 @@ class CounterLine {
     std::memcpy(r.line, buf_, 64);
     r.len = len_;
     for (int i = 0; i < 3; ++i) {
+      r.start[i] = start_[i];
       r.at[i] = start_[i] + width_[i] - 1;
       r.last[i] = buf_[r.at[i]];
       shown[i] = val_[i];
     }
     return true;
   }
-  // Adds one to count i of the run's line: false where its last digit is a
-  // 9 (then nothing changed).
+  // Adds one to count i of the run's line: false where it needs another
+  // column (then nothing changed). A carry goes into the copy itself.
   [[gnu::always_inline]] static bool run_bump(Run& r, int i) {
-    if (r.last[i] < '0' || r.last[i] >= '9') return false;
-    ++r.last[i];
-    return true;
+    if (r.last[i] >= '0' && r.last[i] < '9') {
+      ++r.last[i];
+      return true;
+    }
+    return run_carry(r, i);
   }
   // The run's line into dst, which has room for 64 bytes.
   [[gnu::always_inline]] static void run_store(const Run& r, char* dst) {
@@ -99,6 +103,22 @@ class CounterLine {
   }
 
  private:
+  // run_bump where the last digit is a 9.
+  static bool run_carry(Run& r, int i) {
+    if (r.last[i] != '9') return false;
+    char* const f = r.line + r.start[i];
+    for (int p = r.at[i] - r.start[i] - 1; p >= 0; --p) {
+      if (f[p] == '9') continue;
+      if (f[p] != ' ' && (f[p] < '0' || f[p] > '8')) return false;
+      // The digits after it turn to 0s, it grows by one.
+      f[p] = f[p] == ' ' ? '1' : static_cast<char>(f[p] + 1);
+      for (int q = p + 1; q < r.at[i] - r.start[i]; ++q) f[q] = '0';
+      r.last[i] = '0';
+      return true;
+    }
+    return false;
+  }
+
   // s, as much as fits, into dst (cap bytes), with its NUL.
   static void keep(char* dst, std::size_t cap, const char* s) {
     std::size_t n = std::strlen(s);

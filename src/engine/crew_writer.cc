@@ -396,11 +396,12 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
   char* end = start + con.room();
   Counts c = n_;
   const int first = i;
-  // Most lines differ from the one before in the last digit of Read alone,
-  // or of Read and one more count: those are laid out in a copy of the line
-  // here (valid), which shows the counts `shown`; it stands for the counts
-  // of the unit to come where `ready`. Any other goes the counter line's
-  // own way, and the copy is taken again after it.
+  // Most lines differ from the one before in Read alone, or in Read and one
+  // more count, each one up: those are laid out in a copy of the line here
+  // (valid), which shows the counts `shown`; it stands for the counts of
+  // the unit to come where `ready`. Any other (a count that needs another
+  // column, or grows by more) goes the counter line's own way, and the copy
+  // is taken again after it.
   CounterLine::Run r;
   int64_t shown[3] = {};
   bool valid = counter_.run_begins(r, shown);
@@ -439,8 +440,7 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
       break;
     }
     if ((m.written | m.errors) != 0 && ready) {
-      // The next line shows the counts of this unit's end; a count that goes
-      // past a 9, or by more than one, goes the counter line's way.
+      // The next line shows the counts of this unit's end.
       if (m.written == 1 && CounterLine::run_bump(r, 1))
         shown[1] = c.write;
       else if (m.written != 0)
