@@ -56,24 +56,24 @@ class CounterLine {
   static constexpr std::size_t MOST = 160;  // the longest line
 
   // A run of lines laid out in the caller's registers: a copy of the line
-  // (64 bytes of it), its length, and each count's last digit with its
+  // (up to 128 bytes), its length, and each count's last digit with its
   // place. The copy's bytes change only where a count carries: each line is
   // the copy with the last digits stored over it (a line whose bytes were
   // stored one by one and read right after would wait for the stores). The
   // run stands for the line while it lasts; run_ends() gives it back with
   // the counts it shows.
   struct Run {
-    char line[64];
+    char line[128];
     int len;
     int start[3];  // where each count's digits begin
     int at[3];     // ... and where its last digit stands
     char last[3];
   };
-  // False where the line is longer than 64 bytes. shown: the counts the line
-  // shows.
+  // False where the line is longer than 128 bytes. shown: the counts the
+  // line shows.
   bool run_begins(Run& r, int64_t shown[3]) const {
-    if (len_ > 64) return false;
-    std::memcpy(r.line, buf_, 64);
+    if (len_ > 128) return false;
+    std::memcpy(r.line, buf_, 128);
     r.len = len_;
     for (int i = 0; i < 3; ++i) {
       r.start[i] = start_[i];
@@ -92,14 +92,31 @@ class CounterLine {
     }
     return run_carry(r, i);
   }
-  // The run's line into dst, which has room for 64 bytes.
+  // The run's line into dst: its length in bytes, no more.
   [[gnu::always_inline]] static void run_store(const Run& r, char* dst) {
-    std::memcpy(dst, r.line, 64);
+    copy_exact(dst, r.line, static_cast<std::size_t>(r.len));
     for (int i = 0; i < 3; ++i) dst[r.at[i]] = r.last[i];
   }
   void run_ends(const Run& r, const int64_t shown[3]) {
     run_store(r, buf_);
     for (int i = 0; i < 3; ++i) val_[i] = shown[i];
+  }
+  // n bytes (at most 128) from src to dst, in two copies of a fixed size
+  // that may overlap where n is 16 or more (a counter line is 32 to 128
+  // bytes long).
+  [[gnu::always_inline]] static void copy_exact(char* dst, const char* src, std::size_t n) {
+    if (n > 64) {
+      std::memcpy(dst, src, 64);
+      std::memcpy(dst + n - 64, src + n - 64, 64);
+    } else if (n >= 32) {
+      std::memcpy(dst, src, 32);
+      std::memcpy(dst + n - 32, src + n - 32, 32);
+    } else if (n >= 16) {
+      std::memcpy(dst, src, 16);
+      std::memcpy(dst + n - 16, src + n - 16, 16);
+    } else {
+      std::memcpy(dst, src, n);
+    }
   }
 
  private:

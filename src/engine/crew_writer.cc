@@ -7,25 +7,6 @@
 
 namespace lumo {
 
-namespace {
-
-// A counter line of n bytes into dst: where it is 32 to 128 bytes long, as
-// a line with the screen on is, in two copies of a fixed size that may
-// overlap.
-void copy_line(char* dst, const char* src, std::size_t n) {
-  if (n >= 32 && n <= 64) {
-    std::memcpy(dst, src, 32);
-    std::memcpy(dst + n - 32, src + n - 32, 32);
-  } else if (n > 64 && n <= 128) {
-    std::memcpy(dst, src, 64);
-    std::memcpy(dst + n - 64, src + n - 64, 64);
-  } else {
-    std::memcpy(dst, src, n);
-  }
-}
-
-}  // namespace
-
 // Where the steps of a part converted here go: at once to the console (the
 // converter's is the run's) and, by way of a small area, to the Q8 file.
 class PartWriter::Direct {
@@ -425,15 +406,10 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
       start = w = con.tail();
       end = start + con.room();
     }
-    if (!valid) {
-      std::memcpy(w, counter_.text(), n);
-    } else if (end - w >= 64) {
+    if (valid)
       CounterLine::run_store(r, w);
-    } else {
-      char last[64];  // the buffer's last bytes
-      CounterLine::run_store(r, last);
-      std::memcpy(w, last, n);
-    }
+    else
+      std::memcpy(w, counter_.text(), n);
     w += n;
     if (!run_step(m, c, q8, q8_at)) {
       ++i;
@@ -488,7 +464,7 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
       __builtin_prefetch(con + ahead, 1);
       if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
     }
-    copy_line(con + at, counter_.text(), room);
+    CounterLine::copy_exact(con + at, counter_.text(), room);
     at = m.con_end;
     if (!run_step(m, c, q8, q8_at)) {
       ++i;

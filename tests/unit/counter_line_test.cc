@@ -97,7 +97,7 @@ TEST_P(CounterLineRun, SameTextAsLaidOutAnew) {
   bool ready = valid;
   int64_t read = 0, write = 0, error = 0;
   uint32_t x = 7;
-  char out[64];
+  char out[128];
   for (read = 1; read <= 120000; ++read) {
     std::string got;
     if (ready && CounterLine::run_bump(r, 0)) {
