@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t PART_PLAIN = 16 << 10;  // bytes of text in a part at first
 constexpr std::size_t PART_SCREEN = 4 << 10;  // ... with the screen on
 constexpr int SLOTS_EACH = 3;                 // slots for each helper,
+constexpr int SLOTS_EACH_SCREEN = 2;          // ... with the screen on (their parts
+                                              // show up to half of a slot's console room)
 constexpr int SLOTS_LEAST = 8;                // ... and at least these in all: the
                                               // reading keeps ahead of a nap
 // The main thread's look for a slot before it sleeps: all wait for it.
@@ -31,6 +33,11 @@ constexpr std::chrono::microseconds LOOK(500);
 // a reading that naps leaves the writing without parts.
 constexpr std::chrono::microseconds NAP(100);
 constexpr std::chrono::microseconds AWAKE(0);  // a queue whose waiter is woken
+
+int slots_for(int helpers, bool screen) {
+  const int n = helpers * (screen ? SLOTS_EACH_SCREEN : SLOTS_EACH);
+  return n > SLOTS_LEAST ? n : SLOTS_LEAST;
+}
 
 }  // namespace
 
@@ -55,7 +62,7 @@ class Crew {
   void stop();
   // Slot i is written: it goes back to the reading once the console holds
   // none of its bytes. Slots wait for the bytes of the next to fill a block
-  // with theirs (a part with the screen on shows 20 to 80 KiB); where
+  // with theirs (a part with the screen on shows up to about 100 KiB); where
   // WAITING_MOST of them do not, the console copies what it holds.
   void written(int i);
   // The console holds no slot's bytes: the slots waiting go back.
@@ -95,7 +102,7 @@ class Crew {
 
 Crew::Crew(const Context& ctx, int helpers, std::size_t block)
     : count_(helpers),
-      slot_count_(helpers * SLOTS_EACH > SLOTS_LEAST ? helpers * SLOTS_EACH : SLOTS_LEAST),
+      slot_count_(slots_for(helpers, ctx.run.show_screen)),
       fs_(ctx.fs),
       txt_h_(ctx.txt_fp.handle()),
       lrl_(static_cast<std::size_t>(ctx.def.sw.dam ? ctx.def.sw.lrl : 1)),

@@ -95,7 +95,8 @@ using CrewPtr = std::unique_ptr<Crew, CrewDeleter>;
 bool crew_fits(const Context& ctx);
 
 // The most helpers a crew takes: each has its converter, the room it
-// converts into and three slots (a few hundred KiB in use), and with this
+// converts into and three slots (two with the screen on; a few hundred KiB
+// in use), and with this
 // many a run stays under 8 MiB resident.
 inline constexpr int MOST_HELPERS = 8;
 

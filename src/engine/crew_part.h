@@ -88,8 +88,8 @@ struct Slot {
   static constexpr std::size_t Q8_CAP = 192 << 10;
   static constexpr std::size_t Q8_SOFT = 96 << 10;
   static constexpr std::size_t Q8_HARD = Q8_CAP - (64 << 10);  // room for any record
-  static constexpr std::size_t CON_CAP = 192 << 10;
-  static constexpr std::size_t CON_SOFT = 96 << 10;
+  static constexpr std::size_t CON_CAP = 384 << 10;
+  static constexpr std::size_t CON_SOFT = 192 << 10;
 
   explicit Slot(std::size_t input)
       : in(new char[input]), mark(new Mark[MARKS]), q8(new char[Q8_CAP]), con(new char[CON_CAP]) {}
