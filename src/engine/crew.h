@@ -96,8 +96,7 @@ bool crew_fits(const Context& ctx);
 
 // The most helpers a crew takes: each has its converter, the room it
 // converts into and three slots (two with the screen on; a few hundred KiB
-// in use), and with this
-// many a run stays under 8 MiB resident.
+// in use), and with this many a run stays under 8 MiB resident.
 inline constexpr int MOST_HELPERS = 8;
 
 // Makes a crew of `helpers` threads (at most MOST_HELPERS) for the
