@@ -1,6 +1,6 @@
 // File streams as the converter sees them: a text-mode line reader, a raw
 // reader of fixed-length records, and a text-mode writer. All three are
-// buffered, go to their file system once per block (64 KiB read, 256 KiB
+// buffered, go to their file system once per block (64 KiB read, 512 KiB
 // written into a file on a disk) and allocate nothing once opened.
 #pragma once
 
@@ -187,7 +187,7 @@ class TextWriter {
   // writes cost the file system far less for each byte than small ones.
   // The first block is FIRST_BLOCK bytes, each after it twice the one
   // before, up to BUFFER.
-  static constexpr std::size_t BUFFER = 1 << 18;
+  static constexpr std::size_t BUFFER = 1 << 19;
   static constexpr std::size_t FIRST_BLOCK = 1 << 16;
   // Gathers records in memory from now on, at area (cap bytes), for
   // whoever takes them from there; nothing goes to a file. A flush would
