@@ -101,11 +101,12 @@ class CounterLine {
     run_store(r, buf_);
     for (int i = 0; i < 3; ++i) val_[i] = shown[i];
   }
-  // n bytes (at most 128) from src to dst, in two copies of a fixed size
-  // that may overlap where n is 16 or more (a counter line is 32 to 128
-  // bytes long).
+  // n bytes from src to dst: where n is 16 to 128 (a counter line is 32 to
+  // 128 bytes long), in two copies of a fixed size that may overlap.
   [[gnu::always_inline]] static void copy_exact(char* dst, const char* src, std::size_t n) {
-    if (n > 64) {
+    if (n > 128) {
+      std::memcpy(dst, src, n);
+    } else if (n > 64) {
       std::memcpy(dst, src, 64);
       std::memcpy(dst + n - 64, src + n - 64, 64);
     } else if (n >= 32) {
