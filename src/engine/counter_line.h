@@ -94,7 +94,7 @@ class CounterLine {
   }
   // The run's line into dst: its length in bytes, no more.
   [[gnu::always_inline]] static void run_store(const Run& r, char* dst) {
-    copy_exact(dst, r.line, static_cast<std::size_t>(r.len));
+    copy_short(dst, r.line, static_cast<std::size_t>(r.len));
     for (int i = 0; i < 3; ++i) dst[r.at[i]] = r.last[i];
   }
   void run_ends(const Run& r, const int64_t shown[3]) {
@@ -104,9 +104,14 @@ class CounterLine {
   // n bytes from src to dst: where n is 16 to 128 (a counter line is 32 to
   // 128 bytes long), in two copies of a fixed size that may overlap.
   [[gnu::always_inline]] static void copy_exact(char* dst, const char* src, std::size_t n) {
-    if (n > 128) {
+    if (n > 128)
       std::memcpy(dst, src, n);
-    } else if (n > 64) {
+    else
+      copy_short(dst, src, n);
+  }
+  // copy_exact of at most 128 bytes.
+  [[gnu::always_inline]] static void copy_short(char* dst, const char* src, std::size_t n) {
+    if (n > 64) {
       std::memcpy(dst, src, 64);
       std::memcpy(dst + n - 64, src + n - 64, 64);
     } else if (n >= 32) {
