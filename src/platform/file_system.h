@@ -6,7 +6,7 @@
 //
 // The operating system's implementation is native_file_system(); tests and
 // fuzzers put files in memory behind the same interface. The streams call it
-// once per block (of up to 512 KiB), never per line or per byte.
+// once per block (of up to 384 KiB), never per line or per byte.
 #pragma once
 
 #include <cstddef>

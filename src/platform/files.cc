@@ -216,7 +216,8 @@ bool TextWriter::flush() {
   inner_ = 0;
   // The first records reach a file soon; the blocks after them grow to
   // the whole buffer.
-  if (!pieces_ && fs_ != nullptr && cap_ < sizeof own_) cap_ *= 2;
+  if (!pieces_ && fs_ != nullptr && cap_ < sizeof own_)
+    cap_ = cap_ < sizeof own_ / 2 ? cap_ * 2 : sizeof own_;
   if (taker_ != nullptr) {
     if (n > 0) buf_ = taker_->take(buf_, n, inner);
     return !failed_;

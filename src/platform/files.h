@@ -1,6 +1,6 @@
 // File streams as the converter sees them: a text-mode line reader, a raw
 // reader of fixed-length records, and a text-mode writer. All three are
-// buffered, go to their file system once per block (64 KiB read, 512 KiB
+// buffered, go to their file system once per block (64 KiB read, 384 KiB
 // written into a file on a disk) and allocate nothing once opened.
 #pragma once
 
@@ -186,8 +186,9 @@ class TextWriter {
   // The bytes gathered before they go out into a file on a disk: large
   // writes cost the file system far less for each byte than small ones.
   // The first block is FIRST_BLOCK bytes, each after it twice the one
-  // before, up to BUFFER.
-  static constexpr std::size_t BUFFER = 1 << 19;
+  // before, up to BUFFER (the crew's threads keep a run under 8 MiB
+  // resident with two blocks of it).
+  static constexpr std::size_t BUFFER = 384 << 10;
   static constexpr std::size_t FIRST_BLOCK = 1 << 16;
   // Gathers records in memory from now on, at area (cap bytes), for
   // whoever takes them from there; nothing goes to a file. A flush would
