@@ -254,6 +254,26 @@ TEST_F(Differential, ManyOverflowReports) {
   }
 }
 
+// Every other unit shows an overflow report of a kilobyte, so that a part's
+// console bytes go out from its slot where they lie, and the units between
+// show their counter lines alone, beside the bytes the console holds.
+TEST_F(Differential, CounterLinesBesideHeldReports) {
+  Conversion c;
+  c.what = "counter lines beside held reports";
+  c.def =
+      "WIC: 3\nRECDEF\nRC:!\na: 0, 1\nb: 0, 400\nc: 0, 590\nENDREC\nCASEDEF\nCASE:a = X\n"
+      "  MV, b, \"fifteen bytes..\"\nENDCASE\n";
+  std::string body;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 60; ++i) {
+    body += i % 2 == 0 ? 'X' : 'Y';
+    for (int k = 0; k < 990; ++k) body += static_cast<char>('a' + rng() % 26);
+    body += "\r\n";
+  }
+  c.text = repeated(body);
+  expect_same(c);
+}
+
 // A line that its terminator item runs through to the end, leaving nothing
 // for the next item: the input edit report, and the run ends there, late
 // in the file, with the lines after it never read.
