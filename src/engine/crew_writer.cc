@@ -327,44 +327,22 @@ Outcome PartWriter::write(Slot& s) {
 int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   const bool quiet = ctx_.run.quiet;  // a quiet run shows no counts
   Console& con = ctx_.con;
-  // The lines go to the console in runs that its buffer takes beside what
-  // it holds, so that it hands over the blocks that writing each line alone
-  // makes: a line that does not fit begins a run of its own (which sends
-  // the buffer first, as that line alone would), and while bytes are held
-  // (where every write may send them) each line is written alone.
   if (!quiet && !con.holds()) return lay_plain(s, i, at, q8, q8_at);
-  auto room = [&con] { return con.holds() ? 0 : Console::BUFFER - con.pending(); };
-  std::size_t fits = room();
-  std::size_t len = 0;
+  // While bytes are held (where every write may send them) each line is
+  // written alone.
   Counts c = n_;
   const int first = i;
   for (; i < s.marks; ++i) {
     const Mark m = s.mark[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
     ++c.read;
-    if (!quiet) {
-      if (LINES - len < 2 * CounterLine::MOST) {
-        con.write(lines_, len);
-        len = 0;
-        fits = room();
-      }
-      const std::size_t n = counter_.lay_into(lines_ + len, c.read, c.write, c.error);
-      if (len > 0 && len + n > fits) {
-        // The run goes without the line, which begins the next.
-        con.write(lines_, len);
-        std::memmove(lines_, lines_ + len, n);
-        len = 0;
-        fits = room();
-      }
-      len += n;
-    }
+    if (!quiet) counter_.show(con, c.read, c.write, c.error);
     if (!run_step(m, c, q8, q8_at)) {
       ++i;
       break;
     }
   }
   run_ends(c, i > first);
-  if (len > 0) con.write(lines_, len);
   return i;
 }
 

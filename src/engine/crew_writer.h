@@ -98,9 +98,6 @@ class PartWriter {
   bool final_seen_ = false;
   bool mid_unit_ = false;
   char q8_[Slot::Q8_CAP];  // the Q8 lines of a step converted here
-  // Counter lines gathered for one write to the console.
-  static constexpr std::size_t LINES = 8 << 10;
-  char lines_[LINES];
 };
 
 }  // namespace lumo
