@@ -231,46 +231,38 @@ TEST_F(Differential, RandomDefinitionsAtScale) {
     EXPECT_EQ(taken[k], kRandomEach) << "too few seeds of " << names[k] << " convert far";
 }
 
-// Every seventh record overflows the item buffer in its edit section: an
-// overflow report with the buffer's thousand bytes, and the record goes
-// unwritten; the others are written. Long lines, some with CR LF.
+// Records that overflow the item buffer in their edit section: an overflow
+// report with the buffer's thousand bytes, and the record goes unwritten;
+// the others are written. Every seventh of long lines, some with CR LF,
+// with the screen off and on; and every other one, so that a part's console
+// bytes go out from its slot where they lie and the units between show
+// their counter lines alone, beside the bytes the console holds.
 TEST_F(Differential, ManyOverflowReports) {
   Conversion c;
   c.def =
       "WIC: 3\nRECDEF\nRC:!\na: 0, 1\nb: 0, 400\nc: 0, 590\nENDREC\nCASEDEF\nCASE:a = X\n"
       "  MV, b, \"fifteen bytes..\"\nENDCASE\n";
-  std::string body;
-  std::mt19937 rng(5);
-  for (int i = 0; i < 70; ++i) {
-    body += i % 7 == 3 ? 'X' : 'Y';
-    for (int k = 0; k < 990; ++k) body += static_cast<char>('a' + rng() % 26);
-    body += i % 3 == 0 ? "\r\n" : "\n";
-  }
-  c.text = repeated(body);
+  // units lines, the i-th overflowing where i % every == first, ending in
+  // CR LF where i % crlf == 0.
+  auto body = [](int units, int every, int first, int crlf, unsigned seed) {
+    std::string text;
+    std::mt19937 rng(seed);
+    for (int i = 0; i < units; ++i) {
+      text += i % every == first ? 'X' : 'Y';
+      for (int k = 0; k < 990; ++k) text += static_cast<char>('a' + rng() % 26);
+      text += i % crlf == 0 ? "\r\n" : "\n";
+    }
+    return text;
+  };
+  c.text = repeated(body(70, 7, 3, 3, 5));
   for (const bool screen : {false, true}) {
     c.screen = screen;
     c.what = "overflow reports";
     expect_same(c);
   }
-}
-
-// Every other unit shows an overflow report of a kilobyte, so that a part's
-// console bytes go out from its slot where they lie, and the units between
-// show their counter lines alone, beside the bytes the console holds.
-TEST_F(Differential, CounterLinesBesideHeldReports) {
-  Conversion c;
+  c.screen = false;
   c.what = "counter lines beside held reports";
-  c.def =
-      "WIC: 3\nRECDEF\nRC:!\na: 0, 1\nb: 0, 400\nc: 0, 590\nENDREC\nCASEDEF\nCASE:a = X\n"
-      "  MV, b, \"fifteen bytes..\"\nENDCASE\n";
-  std::string body;
-  std::mt19937 rng(7);
-  for (int i = 0; i < 60; ++i) {
-    body += i % 2 == 0 ? 'X' : 'Y';
-    for (int k = 0; k < 990; ++k) body += static_cast<char>('a' + rng() % 26);
-    body += "\r\n";
-  }
-  c.text = repeated(body);
+  c.text = repeated(body(60, 2, 0, 1, 7));
   expect_same(c);
 }
 
