@@ -348,12 +348,12 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
 
 int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   Console& con = ctx_.con;
+  const TextWriter& out = ctx_.out_fp;
   // The lines go straight into the console's buffer, each where writing it
   // alone would put it: a line that does not fit sends the buffer first.
   char* start = con.tail();
   char* w = start;
   char* end = start + con.room();
-  Counts c = n_;
   const int first = i;
   // Most lines differ from the one before in Read alone, or in Read and one
   // more count, each one up: those are laid out in a copy of the line here
@@ -364,18 +364,115 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
   CounterLine::Run r;
   int64_t shown[3] = {};
   bool valid = counter_.run_begins(r, shown);
-  bool ready = valid && shown[0] == c.read && shown[1] == c.write && shown[2] == c.error;
-  for (; i < s.marks; ++i) {
-    const Mark m = s.mark[static_cast<std::size_t>(i)];
+  // The counts, the run's length and last digits, and the Q8 place are kept
+  // in locals, which no byte laid into the buffer can change: the loop
+  // keeps them in registers. Only a carry reads and writes the run itself.
+  int64_t read = n_.read;
+  int64_t written = n_.write;
+  int64_t errors = n_.error;
+  std::size_t q8_to = q8_at;
+  bool ready = valid && shown[0] == read && shown[1] == written && shown[2] == errors;
+  std::size_t len = 0;
+  int at0 = 0, at1 = 0, at2 = 0;
+  char last0 = 0, last1 = 0, last2 = 0;
+  auto load = [&] {
+    len = static_cast<std::size_t>(r.len);
+    at0 = r.at[0];
+    at1 = r.at[1];
+    at2 = r.at[2];
+    last0 = r.last[0];
+    last1 = r.last[1];
+    last2 = r.last[2];
+  };
+  auto save = [&] {
+    r.last[0] = last0;
+    r.last[1] = last1;
+    r.last[2] = last2;
+  };
+  // Count k of the run up by one, its last digit in `last`.
+  auto bump = [&](char& last, int k) {
+    if (last >= '0' && last < '9') {
+      ++last;
+      return true;
+    }
+    save();
+    const bool carried = CounterLine::run_bump(r, k);
+    load();
+    return carried;
+  };
+  if (valid) load();
+  const Mark* const marks = s.mark.get();
+  const int count = s.marks;
+  // While the line stands for the counts (ready), the units whose line is
+  // the run's with Read one up, and whose Write and Error then grow by at
+  // most one each without a carry, as many as fit the buffer: each is a
+  // fixed-size copy and three digits. Any other unit, and the buffer's end,
+  // go the way below.
+  bool q8_failed = false;
+  auto fast = [&]<std::size_t COPY>() {
+    std::size_t fit = static_cast<std::size_t>(end - w) / len;
+    const int to = static_cast<std::size_t>(count - i) < fit ? count : i + static_cast<int>(fit);
+    const int from = i;
+    for (; i < to; ++i) {
+      const Mark& m = marks[static_cast<std::size_t>(i)];
+      const int more_w = m.written;
+      const int more_e = m.errors;
+      if (m.flags != (COUNTER | END) || m.con_end != at || last0 >= '9' || last0 < '0' ||
+          more_w > 1 || more_e > 1 || last1 + more_w > '9' || last2 + more_e > '9' ||
+          stop_requested)
+        break;
+      ++last0;
+      if constexpr (COPY == 64) {
+        std::memcpy(w, r.line, 32);
+        std::memcpy(w + len - 32, r.line + len - 32, 32);
+      } else {
+        CounterLine::copy_short(w, r.line, len);
+      }
+      w[at0] = last0;
+      w[at1] = last1;
+      w[at2] = last2;
+      w += len;
+      if (m.q8_end > q8_to) {
+        q8.step(m, q8_to);
+        q8_to = m.q8_end;
+      }
+      last1 = static_cast<char>(last1 + more_w);
+      last2 = static_cast<char>(last2 + more_e);
+      written += more_w;
+      errors += more_e;
+      if (out.failed()) {
+        q8_failed = true;
+        ++i;
+        break;
+      }
+    }
+    read += i - from;
+    shown[0] = read;
+    shown[1] = written;
+    shown[2] = errors;
+  };
+  for (; i < count; ++i) {
+    if (ready) {
+      if (len >= 32 && len <= 64)
+        fast.operator()<64>();
+      else
+        fast.operator()<128>();
+      if (i >= count || q8_failed) break;
+    }
+    const Mark m = marks[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
-    ++c.read;
-    std::size_t n = static_cast<std::size_t>(r.len);
-    if (ready && CounterLine::run_bump(r, 0)) {
-      shown[0] = c.read;
+    ++read;
+    std::size_t n = len;
+    if (ready && bump(last0, 0)) {
+      shown[0] = read;
     } else {
-      if (valid) counter_.run_ends(r, shown);
-      n = counter_.lay(c.read, c.write, c.error);
+      if (valid) {
+        save();
+        counter_.run_ends(r, shown);
+      }
+      n = counter_.lay(read, written, errors);
       valid = counter_.run_begins(r, shown);
+      if (valid) load();
       ready = valid;
     }
     if (n > static_cast<std::size_t>(end - w)) {
@@ -384,30 +481,44 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
       start = w = con.tail();
       end = start + con.room();
     }
-    if (valid)
-      CounterLine::run_store(r, w);
-    else
+    if (valid) {
+      CounterLine::copy_short(w, r.line, n);
+      w[at0] = last0;
+      w[at1] = last1;
+      w[at2] = last2;
+    } else {
       std::memcpy(w, counter_.text(), n);
+    }
     w += n;
-    if (!run_step(m, c, q8, q8_at)) {
+    if (m.q8_end > q8_to) {
+      q8.step(m, q8_to);
+      q8_to = m.q8_end;
+    }
+    written += m.written;
+    errors += m.errors;
+    if (out.failed()) {
       ++i;
       break;
     }
     if ((m.written | m.errors) != 0 && ready) {
       // The next line shows the counts of this unit's end.
-      if (m.written == 1 && CounterLine::run_bump(r, 1))
-        shown[1] = c.write;
+      if (m.written == 1 && bump(last1, 1))
+        shown[1] = written;
       else if (m.written != 0)
         ready = false;
-      if (m.errors == 1 && CounterLine::run_bump(r, 2))
-        shown[2] = c.error;
+      if (m.errors == 1 && bump(last2, 2))
+        shown[2] = errors;
       else if (m.errors != 0)
         ready = false;
     }
   }
-  if (valid) counter_.run_ends(r, shown);
+  if (valid) {
+    save();
+    counter_.run_ends(r, shown);
+  }
   con.laid(static_cast<std::size_t>(w - start));
-  run_ends(c, i > first);
+  q8_at = q8_to;
+  run_ends(Counts{read, written, errors}, i > first);
   return i;
 }
 
