@@ -405,23 +405,33 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
   const int count = s.marks;
   // While the line stands for the counts (ready), the units whose line is
   // the run's with Read one up, and whose Write and Error then grow by at
-  // most one each without a carry, as many as fit the buffer: each is a
-  // fixed-size copy and three digits. Any other unit, and the buffer's end,
-  // go the way below.
+  // most one each, as many as fit the buffer: each is a fixed-size copy and
+  // three digits, and now and then a carry in the copy. Any other unit, and
+  // the buffer's end, go the way below.
   bool q8_failed = false;
+  // A count whose last digit is a 9 carries in the copy, the line's length
+  // the same; false where it needs another column.
+  auto carry = [&](char& last, int k) {
+    r.last[k] = last;
+    if (!CounterLine::run_bump(r, k)) return false;
+    last = r.last[k];
+    return true;
+  };
   auto fast = [&]<std::size_t COPY>() {
     std::size_t fit = static_cast<std::size_t>(end - w) / len;
     const int to = static_cast<std::size_t>(count - i) < fit ? count : i + static_cast<int>(fit);
     const int from = i;
+    int64_t shown_w = -1, shown_e = -1;  // set where the line stays as it was
     for (; i < to; ++i) {
       const Mark& m = marks[static_cast<std::size_t>(i)];
       const int more_w = m.written;
       const int more_e = m.errors;
-      if (m.flags != (COUNTER | END) || m.con_end != at || last0 >= '9' || last0 < '0' ||
-          more_w > 1 || more_e > 1 || last1 + more_w > '9' || last2 + more_e > '9' ||
-          stop_requested)
+      if (m.flags != (COUNTER | END) || m.con_end != at || (more_w | more_e) > 1 || stop_requested)
         break;
-      ++last0;
+      if (last0 < '9')
+        ++last0;
+      else if (!carry(last0, 0))
+        break;
       if constexpr (COPY == 64) {
         std::memcpy(w, r.line, 32);
         std::memcpy(w + len - 32, r.line + len - 32, 32);
@@ -436,20 +446,31 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
         q8.step(m, q8_to);
         q8_to = m.q8_end;
       }
-      last1 = static_cast<char>(last1 + more_w);
-      last2 = static_cast<char>(last2 + more_e);
       written += more_w;
       errors += more_e;
-      if (out.failed()) {
-        q8_failed = true;
+      // The next line shows the counts of this unit's end; where one needs
+      // another column, the line stays as it was (stale: 1 for Write, 2 for
+      // Error) and no longer stands for the counts.
+      int stale = 0;
+      if (more_w != 0 && !(last1 < '9' ? (++last1, true) : carry(last1, 1)))
+        stale = 1;
+      else if (more_e != 0 && !(last2 < '9' ? (++last2, true) : carry(last2, 2)))
+        stale = 2;
+      if (stale != 0 || out.failed()) {
+        q8_failed = out.failed();
+        if (stale == 1) shown_w = written - more_w;
+        if (stale != 0) {
+          shown_e = errors - more_e;
+          ready = false;
+        }
         ++i;
         break;
       }
     }
     read += i - from;
     shown[0] = read;
-    shown[1] = written;
-    shown[2] = errors;
+    shown[1] = shown_w < 0 ? written : shown_w;
+    shown[2] = shown_e < 0 ? errors : shown_e;
   };
   for (; i < count; ++i) {
     if (ready) {
@@ -536,29 +557,117 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   constexpr int AHEAD = 8;
   char* const con = s.con.get();
   const std::size_t room = s.counter_room;
+  const Mark* const marks = s.mark.get();
+  const int count = s.marks;
+  const TextWriter& out = ctx_.out_fp;
   Counts c = n_;
   std::size_t at = step_at;
   const int first = i;
-  for (; i < s.marks; ++i) {
-    const Mark m = s.mark[static_cast<std::size_t>(i)];
+  // The lines of the room were last written by the helper's core: the room
+  // a few units on is fetched for writing before it is needed.
+  auto fetch_ahead = [&] {
+    if (i + AHEAD < count) {
+      const std::size_t ahead = marks[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
+      __builtin_prefetch(con + ahead, 1);
+      if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
+    }
+  };
+  bool failed = false;
+  while (i < count) {
+    // While the counter line fills the room and stands for the counts, the
+    // units whose line is the one before with Read one up, and whose Write
+    // and Error then grow by at most one each, are laid from a copy of the
+    // line (see lay_plain), its counts in locals; a carry is made in the
+    // copy.
+    CounterLine::Run r;
+    int64_t shown[3];
+    // The line was last laid out before the unit before it wrote its record
+    // or found its error: those counts are one up in the copy first.
+    auto caught_up = [&](int k, int64_t now) {
+      if (shown[k] == now) return true;
+      if (shown[k] + 1 != now || !CounterLine::run_bump(r, k)) return false;
+      shown[k] = now;
+      return true;
+    };
+    if (counter_.run_begins(r, shown) && static_cast<std::size_t>(r.len) == room &&
+        shown[0] == c.read && caught_up(1, c.write) && caught_up(2, c.error)) {
+      const int at0 = r.at[0], at1 = r.at[1], at2 = r.at[2];
+      char last0 = r.last[0], last1 = r.last[1], last2 = r.last[2];
+      int64_t read = c.read, written = c.write, errors = c.error;
+      std::size_t q8_to = q8_at;
+      int64_t shown_w = -1, shown_e = -1;  // set where a line stays as it was
+      const int from = i;
+      // A count whose last digit is a 9 carries in the copy, the line's
+      // length the same; false where it needs another column.
+      auto carry = [&](char& last, int k) {
+        r.last[k] = last;
+        if (!CounterLine::run_bump(r, k)) return false;
+        last = r.last[k];
+        return true;
+      };
+      for (; i < count; ++i) {
+        const Mark& m = marks[static_cast<std::size_t>(i)];
+        const int more_w = m.written;
+        const int more_e = m.errors;
+        if (m.flags != (COUNTER | END) || (more_w | more_e) > 1 || stop_requested) break;
+        if (last0 < '9')
+          ++last0;
+        else if (!carry(last0, 0))
+          break;
+        fetch_ahead();
+        char* const dst = con + at;
+        CounterLine::copy_short(dst, r.line, room);
+        dst[at0] = last0;
+        dst[at1] = last1;
+        dst[at2] = last2;
+        at = m.con_end;
+        if (m.q8_end > q8_to) {
+          q8.step(m, q8_to);
+          q8_to = m.q8_end;
+        }
+        written += more_w;
+        errors += more_e;
+        // The next line shows the counts of this unit's end; where one needs
+        // another column, the line stays as it was (stale: 1 for Write, 2
+        // for Error) and the way below lays the next one.
+        int stale = 0;
+        if (more_w != 0 && !(last1 < '9' ? (++last1, true) : carry(last1, 1)))
+          stale = 1;
+        else if (more_e != 0 && !(last2 < '9' ? (++last2, true) : carry(last2, 2)))
+          stale = 2;
+        if (stale != 0 || out.failed()) {
+          failed = out.failed();
+          if (stale == 1) shown_w = written - more_w;
+          if (stale != 0) shown_e = errors - more_e;
+          ++i;
+          break;
+        }
+      }
+      read += i - from;
+      r.last[0] = last0;
+      r.last[1] = last1;
+      r.last[2] = last2;
+      shown[0] = c.read = read;
+      shown[1] = shown_w < 0 ? written : shown_w;
+      shown[2] = shown_e < 0 ? errors : shown_e;
+      c.write = written;
+      c.error = errors;
+      q8_at = q8_to;
+      counter_.run_ends(r, shown);
+      if (failed || i >= count) break;
+    }
+    // Any other unit: its line laid out the counter line's own way.
+    const Mark m = marks[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || stop_requested) break;
     // A count that needs another column makes the line longer than the
     // room left when the part began.
     if (counter_.lay(c.read + 1, c.write, c.error) != room) break;
     ++c.read;
-    // The lines of the room were last written by the helper's core: the
-    // room a few units on is fetched for writing before it is needed.
-    if (i + AHEAD < s.marks) {
-      const std::size_t ahead = s.mark[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
-      __builtin_prefetch(con + ahead, 1);
-      if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
-    }
+    fetch_ahead();
     CounterLine::copy_exact(con + at, counter_.text(), room);
     at = m.con_end;
-    if (!run_step(m, c, q8, q8_at)) {
-      ++i;
-      break;
-    }
+    ++i;
+    if (!run_step(m, c, q8, q8_at)) break;
   }
   run_ends(c, i > first);
   step_at = at;

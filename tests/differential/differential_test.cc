@@ -373,11 +373,17 @@ TEST_F(Differential, CountsPast99999) {
   std::string body;
   for (int i = 0; i < 1000; ++i) body += i % 3 == 0 ? "x\n" : "ab\r\n";
   std::string text;
-  while (text.size() < 150000 * 3) text += body;
-  c.text = text;
-  for (const bool screen : {false, true}) {
-    c.screen = screen;
-    expect_same(c);
+  while (text.size() < 170000 * 3) text += body;  // Read and Write pass 99999
+  // The second text: Write and Error pass 99999 too, a unit apart, each in
+  // the middle of a part.
+  std::string both;
+  for (int i = 0; i < 105000; ++i) both += "x\nab\r\n";
+  for (const std::string* t : {&text, &both}) {
+    c.text = *t;
+    for (const bool screen : {false, true}) {
+      c.screen = screen;
+      expect_same(c);
+    }
   }
 }
 
