@@ -359,12 +359,12 @@ char* put_pair(char* p, uint32_t v) {  // v below 100, two digits
   std::memcpy(p, PAIRS + 2 * v, 2);
   return p + 2;
 }
-char* put_lead(char* p, uint32_t v) {  // v below 100, no leading zero
-  if (v < 10) {
-    *p = static_cast<char>('0' + v);
-    return p + 1;
-  }
-  return put_pair(p, v);
+char* put_lead(char* p, uint32_t v) {  // v below 100, no leading zero; two bytes written
+  // Below 10 the pair's second digit alone, without a branch: the leading
+  // digits of the binary items' numbers come as they like.
+  const uint32_t one = v < 10 ? 1 : 0;
+  std::memcpy(p, PAIRS + 2 * v + one, 2);
+  return p + 2 - one;
 }
 char* put_4(char* p, uint32_t v) {  // v below 10^4, four digits
   return put_pair(put_pair(p, v / 100), v % 100);
@@ -423,12 +423,13 @@ char* put_u32_lanes(char* p, uint32_t u) {
 // v in decimal, the numbers below 2^32 by put_small.
 template <char* (*put_small)(char*, uint32_t)>
 int format_with(char* p, int64_t v) {
-  char* w = p;
-  uint64_t u = static_cast<uint64_t>(v);
-  if (v < 0) {
-    *w++ = '-';
-    u = 0 - u;
-  }
+  // The sign without a branch: the numbers of the binary items are as often
+  // negative as not. The '-' goes in either way; a positive number's first
+  // digit covers it.
+  const uint64_t negative = static_cast<uint64_t>(v) >> 63;
+  *p = '-';
+  char* w = p + negative;
+  const uint64_t u = (static_cast<uint64_t>(v) ^ (0 - negative)) + negative;
   if (u <= 0xffffffffu) return static_cast<int>(put_small(w, static_cast<uint32_t>(u)) - p);
   // Above 2^32: the digits above the last eight (and above the last
   // sixteen, past 10^16), then eight at a time.
