@@ -18,6 +18,11 @@ namespace {
 
 // Room that a format's edit may use, whatever it keeps.
 constexpr int FORM_ROOM = TEXT_MAX + 12;
+// Room past a line that a field's copy may write over.
+constexpr std::size_t FIELD_SLACK = 16;
+// A unit (at most 1,000 bytes, its line feed and a NUL) leaves 16 bytes of
+// its buffer past any item's text.
+static_assert(LINE_BUF_SIZE >= 1002 + 16);
 
 }  // namespace
 
@@ -110,9 +115,17 @@ namespace {
     trim_blanks(p, n);
     text = p;
   }
-  if (it.kind != ITEM_FORM)
-    copy_bytes(at, text, static_cast<std::size_t>(n));
-  else if (text != at)  // the edit's text, trimmed in place
+  if (it.kind != ITEM_FORM) {
+    // A text of up to 16 bytes in one copy of 16, whatever its length (the
+    // lengths of trimmed or delimited texts vary from record to record,
+    // and a branch on each would mostly guess wrong): the unit's buffer
+    // holds 16 bytes past any item, and the Q8 room FIELD_SLACK past the
+    // line; the bytes past the text are written over or never committed.
+    if (n <= 16)
+      copy_bytes(at, text, 16);
+    else
+      copy_bytes(at, text, static_cast<std::size_t>(n));
+  } else if (text != at)  // the edit's text, trimmed in place
     std::memmove(at, text, static_cast<std::size_t>(n));
   w = at + n;
   *w++ = '"';
@@ -146,7 +159,7 @@ bool write_placed(Context& ctx, const DirectPlan& plan) {
   const bool dam = def.sw.dam != 0;
   if (plan.end > unit_limit(ctx)) return false;  // the ordinary way reports it
   TextWriter& q8 = ctx.out_fp;
-  if (q8.room() < static_cast<std::size_t>(plan.bound)) return false;
+  if (q8.room() < static_cast<std::size_t>(plan.bound) + FIELD_SLACK) return false;
   char* const start = q8.tail();
   char* w = start;
   const char* const line = ctx.line_buf;
@@ -188,7 +201,7 @@ bool write_direct(Context& ctx, const DirectPlan& plan) {
   if (plan.placed && monitor == nullptr) return write_placed(ctx, plan);
   const std::size_t most = static_cast<std::size_t>(plan.bound) +
                            (plan.term_written ? static_cast<std::size_t>(limit) : 0);
-  if (q8.room() < most) return false;
+  if (q8.room() < most + FIELD_SLACK) return false;
   char* const start = q8.tail();
   char* w = start;
   const char* const line = ctx.line_buf;
