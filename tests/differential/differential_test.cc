@@ -366,6 +366,14 @@ TEST_F(Differential, DamRecordsWithTheLastCutShort) {
 // Short lines past 99999 of them: the counter line grows by a byte in the
 // middle of the run (with the screen on, in parts whose helpers left room
 // for the shorter line), and Write and Error pass 32767.
+// The counts past 99999 take over 100,000 units: where runs are slow
+// (sanitizers, emulation) each text is converted in one mode only.
+#ifdef LUMO_DIFFERENTIAL_SMALL
+constexpr bool kEveryMode = false;
+#else
+constexpr bool kEveryMode = true;
+#endif
+
 TEST_F(Differential, CountsPast99999) {
   Conversion c;
   c.what = "counts past 99999";
@@ -374,16 +382,24 @@ TEST_F(Differential, CountsPast99999) {
   for (int i = 0; i < 1000; ++i) body += i % 3 == 0 ? "x\n" : "ab\r\n";
   std::string text;
   while (text.size() < 170000 * 3) text += body;  // Read and Write pass 99999
-  // The second text: Write and Error pass 99999 too, a unit apart, each in
-  // the middle of a part.
-  std::string both;
-  for (int i = 0; i < 105000; ++i) both += "x\nab\r\n";
-  for (const std::string* t : {&text, &both}) {
-    c.text = *t;
-    for (const bool screen : {false, true}) {
-      c.screen = screen;
-      expect_same(c);
-    }
+  c.text = text;
+  for (const bool screen : {false, true}) {
+    c.screen = screen;
+    expect_same(c);
+    if (!kEveryMode) break;
+  }
+}
+
+// Error and then Write pass 99999 a unit apart, each in the middle of a part.
+TEST_F(Differential, WriteAndErrorPast99999) {
+  Conversion c;
+  c.what = "Write and Error past 99999";
+  c.def = "WIC: 1\nRECDEF\nRC:!\na: 0, 2\nENDREC\n";
+  for (int i = 0; i < 105000; ++i) c.text += "x\nab\r\n";
+  for (const bool screen : {false, true}) {
+    c.screen = screen;
+    expect_same(c);
+    if (!kEveryMode) break;
   }
 }
 
