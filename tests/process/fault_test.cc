@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +153,7 @@ struct Launch {
   std::string stdout_name = "stdout.bin";
   std::vector<int> closed;       // descriptors closed before the start
   std::vector<std::string> env;  // NAME=VALUE added to the environment
+  rlim_t file_size = 0;          // the file size limit (RLIMIT_FSIZE); 0: none
 };
 
 Launch launch(const fs::path& dir, std::vector<std::string> args) {
@@ -207,6 +209,10 @@ Child start(const Launch& l) {
   dup2(err, 2);
   for (int fd = 3; fd < 256; ++fd) close(fd);
   for (int fd : l.closed) close(fd);
+  if (l.file_size != 0) {
+    const rlimit limit{l.file_size, l.file_size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   execvpe(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -296,6 +302,7 @@ enum class Act {
   shrink_text,      // the text file is cut short while the tool reads it
   second_run,       // a second run on the Q8 file while the first one runs
   small_disk,       // the Q8 file is on a tmpfs of `lines` bytes
+  size_limit,       // the run may write files of `lines` bytes at most
 };
 
 // A message the run must show: its header and text from the catalogue, as
@@ -486,6 +493,21 @@ const Fault FAULTS[] = {
      {},
      {"@shim", "LUMO_SHIM_DISK=out.q8:86532"}},
     {"Q8SmallTmpfs", Fix::lines, Act::small_disk, {}, 1, Q8_WRITE_SMALL_DISK, Q8::fits, 65536},
+    // The file size limit (ulimit -f) met in the middle of a block: a write
+    // that fails, as on a full disk, and never a run ended by the signal.
+    // Quiet, so that standard output stays far below the limit.
+    {"Q8FileSizeLimit",
+     Fix::lines,
+     Act::size_limit,
+     {},
+     1,
+     Q8_WRITE,
+     Q8::fits,
+     100003,
+     0,
+     {},
+     {},
+     true},
     // A write that fails while a stop comes is told as a failed write.
     {"Q8WriteFailsAsTheRunStops",
      Fix::lines,
@@ -629,6 +651,7 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
 #endif
   }
   if (fault.act == Act::closed_std) l.args.erase(l.args.begin());  // the screen, too
+  if (fault.act == Act::size_limit) l.file_size = static_cast<rlim_t>(fault.lines);
   fs::path q8_path = dir_ / "out.q8";
   if (fault.act == Act::small_disk) {
     fs::create_directory(dir_ / "disk");
@@ -645,7 +668,8 @@ void Faults::run_fault(const Fault& fault, const std::string& threads) {
   switch (fault.act) {
     case Act::none:
     case Act::closed_std:
-    case Act::small_disk: {
+    case Act::small_disk:
+    case Act::size_limit: {
       Child c = start(l);
       status = finish(c);
       q8 = read_file(q8_path);

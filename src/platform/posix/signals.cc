@@ -83,6 +83,10 @@ void install_signal_handlers() {
   if (!have_timer) have_timer = timer_create(CLOCK_MONOTONIC, &ev, &alarm_timer) == 0;
 #endif
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file size limit (ulimit -f) fails as a write to a full
+  // disk does, whichever thread makes it (the crew's threads block the
+  // signal, which would otherwise end the run unannounced without them).
+  std::signal(SIGXFSZ, SIG_IGN);
   // No SA_RESTART: a blocking read or write returns, and its loop looks at
   // the flag.
   struct sigaction sa {};
