@@ -112,7 +112,11 @@ namespace {
     copy_bytes(w, plan.lead[ip], st.lead_len);
   if (st.trim) {
     const char* p = text;
-    trim_blanks(p, n);
+    // A cut's text lies in the unit's buffer, with 16 bytes past it.
+    if (it.kind != ITEM_FORM)
+      trim_blanks_roomy(p, n);
+    else
+      trim_blanks(p, n);
     text = p;
   }
   if (it.kind != ITEM_FORM) {

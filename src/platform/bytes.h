@@ -130,6 +130,43 @@ inline void trim_blanks(const char*& p, int& n) {
   }
 }
 
+// trim_blanks for a text with 16 readable bytes past its end (a text in a
+// unit's buffer): up to 32 bytes in one or two compares of 16 and no loop,
+// whose end would fall where the blanks of each text end. With SSE2 where
+// the compiler offers it, else trim_blanks itself.
+#if defined(__SSE2__)
+inline void trim_blanks_roomy_sse2(const char*& p, int& n) {
+  if (n > 32) {
+    trim_blanks(p, n);
+    return;
+  }
+  const __m128i blanks = _mm_set1_epi8(' ');
+  auto blank_bits = [&](const char* q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blanks)));
+  };
+  uint32_t blank = blank_bits(p);
+  if (n > 16) blank |= blank_bits(p + 16) << 16;
+  const uint32_t kept = ~blank & (n == 32 ? 0xffffffffu : (1u << n) - 1);
+  if (kept == 0) {
+    p += n;
+    n = 0;
+    return;
+  }
+  const int first = __builtin_ctz(kept);
+  p += first;
+  n = 32 - __builtin_clz(kept) - first;
+}
+#endif
+
+inline void trim_blanks_roomy(const char*& p, int& n) {
+#if defined(__SSE2__)
+  trim_blanks_roomy_sse2(p, n);
+#else
+  trim_blanks(p, n);
+#endif
+}
+
 // Whether some byte of the word x is zero (exact, on either byte order).
 inline bool word_has_zero(uint64_t x) {
   return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;

@@ -51,6 +51,26 @@ TEST(TrimBlanks, AgreesWithAByteLoop) {
   }
 }
 
+// The way for texts with room past them: the same answers as trim_blanks,
+// wherever the text ends in its buffer and whatever lies past it.
+TEST(TrimBlanks, WithRoomPastTheTextTheSameAsWithout) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {' ', ' ', ' ', 'x', '\t', '\x81', '\x40', '\0'};
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t n = std::uniform_int_distribution<std::size_t>(0, 40)(rng);
+    std::vector<char> buf(n + 16);
+    for (char& c : buf) c = alphabet[std::uniform_int_distribution<int>(0, 7)(rng)];
+    const char* p = buf.data();
+    int len = static_cast<int>(n);
+    trim_blanks(p, len);
+    const char* q = buf.data();
+    int roomy_len = static_cast<int>(n);
+    trim_blanks_roomy(q, roomy_len);
+    ASSERT_EQ(roomy_len, len) << n;
+    ASSERT_EQ(q, p) << n;
+  }
+}
+
 // Short copies of every length up to 48 write exactly the bytes copied: the
 // guard bytes on both sides stay, and the source is read no further (ASan).
 TEST(CopyShort, EveryLengthUpTo48) {
