@@ -101,6 +101,53 @@ class CounterLine {
     run_store(r, buf_);
     for (int i = 0; i < 3; ++i) val_[i] = shown[i];
   }
+  // A run's last digits and their places, apart from its copy: a caller
+  // that keeps them as a local keeps them in registers, where no byte laid
+  // into a buffer can change them. bump() and after_unit() carry in the
+  // copy itself.
+  struct Digits {
+    int at[3] = {};
+    char last[3] = {};
+    Digits() = default;
+    explicit Digits(const Run& r) {
+      for (int i = 0; i < 3; ++i) {
+        at[i] = r.at[i];
+        last[i] = r.last[i];
+      }
+    }
+    // The digits back into the run, for run_ends().
+    void save(Run& r) const {
+      for (int i = 0; i < 3; ++i) r.last[i] = last[i];
+    }
+    // Count k up by one; false where it needs another column (then nothing
+    // changed).
+    [[gnu::always_inline]] bool bump(Run& r, int k) {
+      if (last[k] >= '0' && last[k] < '9') {
+        ++last[k];
+        return true;
+      }
+      r.last[k] = last[k];
+      if (!run_bump(r, k)) return false;
+      last[k] = r.last[k];
+      return true;
+    }
+    // After a unit that wrote `written` records and found `errors` errors
+    // (each 0 or 1), the line of the counts of its end: 0, or where Write
+    // (1) or Error (2) needs another column, which one (the line then shows
+    // that count and those after it as they were).
+    [[gnu::always_inline]] int after_unit(Run& r, int written, int errors) {
+      if (written != 0 && !bump(r, 1)) return 1;
+      if (errors != 0 && !bump(r, 2)) return 2;
+      return 0;
+    }
+    // The run's line into dst: n bytes (its length), the digits over them.
+    [[gnu::always_inline]] void store(char* dst, const Run& r, std::size_t n) const {
+      copy_short(dst, r.line, n);
+      dst[at[0]] = last[0];
+      dst[at[1]] = last[1];
+      dst[at[2]] = last[2];
+    }
+  };
   // n bytes from src to dst: where n is 16 to 128 (a counter line is 32 to
   // 128 bytes long), in two copies of a fixed size that may overlap.
   [[gnu::always_inline]] static void copy_exact(char* dst, const char* src, std::size_t n) {

@@ -348,152 +348,89 @@ int PartWriter::write_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::s
 
 int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::size_t& q8_at) {
   Console& con = ctx_.con;
-  const TextWriter& out = ctx_.out_fp;
   // The lines go straight into the console's buffer, each where writing it
   // alone would put it: a line that does not fit sends the buffer first.
   char* start = con.tail();
   char* w = start;
   char* end = start + con.room();
+  Counts c = n_;
   const int first = i;
   // Most lines differ from the one before in Read alone, or in Read and one
   // more count, each one up: those are laid out in a copy of the line here
   // (valid), which shows the counts `shown`; it stands for the counts of
   // the unit to come where `ready`. Any other (a count that needs another
   // column, or grows by more) goes the counter line's own way, and the copy
-  // is taken again after it.
+  // is taken again after it. The copy's length and last digits are locals.
   CounterLine::Run r;
   int64_t shown[3] = {};
   bool valid = counter_.run_begins(r, shown);
-  // The counts, the run's length and last digits, and the Q8 place are kept
-  // in locals, which no byte laid into the buffer can change: the loop
-  // keeps them in registers. Only a carry reads and writes the run itself.
-  int64_t read = n_.read;
-  int64_t written = n_.write;
-  int64_t errors = n_.error;
-  std::size_t q8_to = q8_at;
-  bool ready = valid && shown[0] == read && shown[1] == written && shown[2] == errors;
+  bool ready = valid && shown[0] == c.read && shown[1] == c.write && shown[2] == c.error;
   std::size_t len = 0;
-  int at0 = 0, at1 = 0, at2 = 0;
-  char last0 = 0, last1 = 0, last2 = 0;
-  auto load = [&] {
+  CounterLine::Digits d;
+  if (valid) {
     len = static_cast<std::size_t>(r.len);
-    at0 = r.at[0];
-    at1 = r.at[1];
-    at2 = r.at[2];
-    last0 = r.last[0];
-    last1 = r.last[1];
-    last2 = r.last[2];
-  };
-  auto save = [&] {
-    r.last[0] = last0;
-    r.last[1] = last1;
-    r.last[2] = last2;
-  };
-  // Count k of the run up by one, its last digit in `last`.
-  auto bump = [&](char& last, int k) {
-    if (last >= '0' && last < '9') {
-      ++last;
-      return true;
-    }
-    save();
-    const bool carried = CounterLine::run_bump(r, k);
-    load();
-    return carried;
-  };
-  if (valid) load();
+    d = CounterLine::Digits(r);
+  }
   const Mark* const marks = s.mark.get();
   const int count = s.marks;
   // While the line stands for the counts (ready), the units whose line is
   // the run's with Read one up, and whose Write and Error then grow by at
-  // most one each, as many as fit the buffer: each is a fixed-size copy and
-  // three digits, and now and then a carry in the copy. Any other unit, and
-  // the buffer's end, go the way below.
+  // most one each, as many as fit the buffer: each is a copy of the line
+  // and its three digits. Any other unit, and the buffer's end, go the way
+  // below.
   bool q8_failed = false;
-  // A count whose last digit is a 9 carries in the copy, the line's length
-  // the same; false where it needs another column.
-  auto carry = [&](char& last, int k) {
-    r.last[k] = last;
-    if (!CounterLine::run_bump(r, k)) return false;
-    last = r.last[k];
-    return true;
-  };
-  auto fast = [&]<std::size_t COPY>() {
-    std::size_t fit = static_cast<std::size_t>(end - w) / len;
+  auto fast = [&] {
+    const std::size_t fit = static_cast<std::size_t>(end - w) / len;
     const int to = static_cast<std::size_t>(count - i) < fit ? count : i + static_cast<int>(fit);
     const int from = i;
-    int64_t shown_w = -1, shown_e = -1;  // set where the line stays as it was
+    int back_w = 0, back_e = 0;  // what the line does not show where it stays as it was
     for (; i < to; ++i) {
       const Mark& m = marks[static_cast<std::size_t>(i)];
-      const int more_w = m.written;
-      const int more_e = m.errors;
-      if (m.flags != (COUNTER | END) || m.con_end != at || (more_w | more_e) > 1 || stop_requested)
+      if (m.flags != (COUNTER | END) || m.con_end != at || (m.written | m.errors) > 1 ||
+          stop_requested || !d.bump(r, 0))
         break;
-      if (last0 < '9')
-        ++last0;
-      else if (!carry(last0, 0))
-        break;
-      if constexpr (COPY == 64) {
-        std::memcpy(w, r.line, 32);
-        std::memcpy(w + len - 32, r.line + len - 32, 32);
-      } else {
-        CounterLine::copy_short(w, r.line, len);
-      }
-      w[at0] = last0;
-      w[at1] = last1;
-      w[at2] = last2;
+      d.store(w, r, len);
       w += len;
-      if (m.q8_end > q8_to) {
-        q8.step(m, q8_to);
-        q8_to = m.q8_end;
-      }
-      written += more_w;
-      errors += more_e;
-      // The next line shows the counts of this unit's end; where one needs
-      // another column, the line stays as it was (stale: 1 for Write, 2 for
-      // Error) and no longer stands for the counts.
-      int stale = 0;
-      if (more_w != 0 && !(last1 < '9' ? (++last1, true) : carry(last1, 1)))
-        stale = 1;
-      else if (more_e != 0 && !(last2 < '9' ? (++last2, true) : carry(last2, 2)))
-        stale = 2;
-      if (stale != 0 || out.failed()) {
-        q8_failed = out.failed();
-        if (stale == 1) shown_w = written - more_w;
+      const bool ok = run_step(m, c, q8, q8_at);
+      const int stale = d.after_unit(r, m.written, m.errors);
+      if (stale != 0 || !ok) {
+        q8_failed = !ok;
+        if (stale == 1) back_w = m.written;
         if (stale != 0) {
-          shown_e = errors - more_e;
+          back_e = m.errors;
           ready = false;
         }
         ++i;
         break;
       }
     }
-    read += i - from;
-    shown[0] = read;
-    shown[1] = shown_w < 0 ? written : shown_w;
-    shown[2] = shown_e < 0 ? errors : shown_e;
+    c.read += i - from;
+    shown[0] = c.read;
+    shown[1] = c.write - back_w;
+    shown[2] = c.error - back_e;
   };
   for (; i < count; ++i) {
     if (ready) {
-      if (len >= 32 && len <= 64)
-        fast.operator()<64>();
-      else
-        fast.operator()<128>();
+      fast();
       if (i >= count || q8_failed) break;
     }
     const Mark m = marks[static_cast<std::size_t>(i)];
     if (m.flags != (COUNTER | END) || m.con_end != at || stop_requested) break;
-    ++read;
+    ++c.read;
     std::size_t n = len;
-    if (ready && bump(last0, 0)) {
-      shown[0] = read;
+    if (ready && d.bump(r, 0)) {
+      shown[0] = c.read;
     } else {
       if (valid) {
-        save();
+        d.save(r);
         counter_.run_ends(r, shown);
       }
-      n = counter_.lay(read, written, errors);
+      n = counter_.lay(c.read, c.write, c.error);
       valid = counter_.run_begins(r, shown);
-      if (valid) load();
+      if (valid) {
+        len = static_cast<std::size_t>(r.len);
+        d = CounterLine::Digits(r);
+      }
       ready = valid;
     }
     if (n > static_cast<std::size_t>(end - w)) {
@@ -502,44 +439,33 @@ int PartWriter::lay_plain(const Slot& s, int i, uint32_t at, Q8Out& q8, std::siz
       start = w = con.tail();
       end = start + con.room();
     }
-    if (valid) {
-      CounterLine::copy_short(w, r.line, n);
-      w[at0] = last0;
-      w[at1] = last1;
-      w[at2] = last2;
-    } else {
+    if (valid)
+      d.store(w, r, n);
+    else
       std::memcpy(w, counter_.text(), n);
-    }
     w += n;
-    if (m.q8_end > q8_to) {
-      q8.step(m, q8_to);
-      q8_to = m.q8_end;
-    }
-    written += m.written;
-    errors += m.errors;
-    if (out.failed()) {
+    if (!run_step(m, c, q8, q8_at)) {
       ++i;
       break;
     }
     if ((m.written | m.errors) != 0 && ready) {
       // The next line shows the counts of this unit's end.
-      if (m.written == 1 && bump(last1, 1))
-        shown[1] = written;
+      if (m.written == 1 && d.bump(r, 1))
+        shown[1] = c.write;
       else if (m.written != 0)
         ready = false;
-      if (m.errors == 1 && bump(last2, 2))
-        shown[2] = errors;
+      if (m.errors == 1 && d.bump(r, 2))
+        shown[2] = c.error;
       else if (m.errors != 0)
         ready = false;
     }
   }
   if (valid) {
-    save();
+    d.save(r);
     counter_.run_ends(r, shown);
   }
   con.laid(static_cast<std::size_t>(w - start));
-  q8_at = q8_to;
-  run_ends(Counts{read, written, errors}, i > first);
+  run_ends(c, i > first);
   return i;
 }
 
@@ -559,7 +485,6 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   const std::size_t room = s.counter_room;
   const Mark* const marks = s.mark.get();
   const int count = s.marks;
-  const TextWriter& out = ctx_.out_fp;
   Counts c = n_;
   std::size_t at = step_at;
   const int first = i;
@@ -591,68 +516,34 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
     };
     if (counter_.run_begins(r, shown) && static_cast<std::size_t>(r.len) == room &&
         shown[0] == c.read && caught_up(1, c.write) && caught_up(2, c.error)) {
-      const int at0 = r.at[0], at1 = r.at[1], at2 = r.at[2];
-      char last0 = r.last[0], last1 = r.last[1], last2 = r.last[2];
-      int64_t read = c.read, written = c.write, errors = c.error;
-      std::size_t q8_to = q8_at;
-      int64_t shown_w = -1, shown_e = -1;  // set where a line stays as it was
+      CounterLine::Digits d(r);
       const int from = i;
-      // A count whose last digit is a 9 carries in the copy, the line's
-      // length the same; false where it needs another column.
-      auto carry = [&](char& last, int k) {
-        r.last[k] = last;
-        if (!CounterLine::run_bump(r, k)) return false;
-        last = r.last[k];
-        return true;
-      };
+      int back_w = 0, back_e = 0;  // what the line does not show where it stays as it was
       for (; i < count; ++i) {
         const Mark& m = marks[static_cast<std::size_t>(i)];
-        const int more_w = m.written;
-        const int more_e = m.errors;
-        if (m.flags != (COUNTER | END) || (more_w | more_e) > 1 || stop_requested) break;
-        if (last0 < '9')
-          ++last0;
-        else if (!carry(last0, 0))
+        if (m.flags != (COUNTER | END) || (m.written | m.errors) > 1 || stop_requested ||
+            !d.bump(r, 0))
           break;
         fetch_ahead();
-        char* const dst = con + at;
-        CounterLine::copy_short(dst, r.line, room);
-        dst[at0] = last0;
-        dst[at1] = last1;
-        dst[at2] = last2;
+        d.store(con + at, r, room);
         at = m.con_end;
-        if (m.q8_end > q8_to) {
-          q8.step(m, q8_to);
-          q8_to = m.q8_end;
-        }
-        written += more_w;
-        errors += more_e;
-        // The next line shows the counts of this unit's end; where one needs
-        // another column, the line stays as it was (stale: 1 for Write, 2
-        // for Error) and the way below lays the next one.
-        int stale = 0;
-        if (more_w != 0 && !(last1 < '9' ? (++last1, true) : carry(last1, 1)))
-          stale = 1;
-        else if (more_e != 0 && !(last2 < '9' ? (++last2, true) : carry(last2, 2)))
-          stale = 2;
-        if (stale != 0 || out.failed()) {
-          failed = out.failed();
-          if (stale == 1) shown_w = written - more_w;
-          if (stale != 0) shown_e = errors - more_e;
+        const bool ok = run_step(m, c, q8, q8_at);
+        // Where a count of the unit's end needs another column, the way
+        // below lays the next line.
+        const int stale = d.after_unit(r, m.written, m.errors);
+        if (stale != 0 || !ok) {
+          failed = !ok;
+          if (stale == 1) back_w = m.written;
+          if (stale != 0) back_e = m.errors;
           ++i;
           break;
         }
       }
-      read += i - from;
-      r.last[0] = last0;
-      r.last[1] = last1;
-      r.last[2] = last2;
-      shown[0] = c.read = read;
-      shown[1] = shown_w < 0 ? written : shown_w;
-      shown[2] = shown_e < 0 ? errors : shown_e;
-      c.write = written;
-      c.error = errors;
-      q8_at = q8_to;
+      c.read += i - from;
+      d.save(r);
+      shown[0] = c.read;
+      shown[1] = c.write - back_w;
+      shown[2] = c.error - back_e;
       counter_.run_ends(r, shown);
       if (failed || i >= count) break;
     }
