@@ -38,11 +38,12 @@ while IFS= read -r file; do
     fi
   done < <(grep -E '^#include "[^"/]+/' "$file" || true)
   if [ "$system" = no ]; then
-    # Standard C and C++ headers only; SSE2 intrinsics are the compiler's.
+    # Standard C and C++ headers only; SSE2 intrinsics and the processor's
+    # features (cpuid.h) are the compiler's.
     while IFS= read -r line; do
       echo "$file: $line is an operating system header"
       bad=1
-    done < <(grep -E '^#include <[^>]*(\.h|/)[^>]*>' "$file" | grep -v '<emmintrin.h>' || true)
+    done < <(grep -E '^#include <[^>]*(\.h|/)[^>]*>' "$file" | grep -vE '<(emmintrin|cpuid)\.h>' || true)
   fi
   if [ "$folder" != platform ] && grep -nE '\bO_(RDONLY|WRONLY|RDWR|CREAT|TRUNC|APPEND|EXCL|CLOEXEC)\b' "$file"; then
     echo "$file: open flags belong to the platform"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "floor/report.h"
+#include "platform/bytes.h"
 
 namespace lumo {
 
@@ -489,12 +490,15 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   std::size_t at = step_at;
   const int first = i;
   // The lines of the room were last written by the helper's core: the room
-  // a few units on is fetched for writing before it is needed.
+  // a few units on is fetched for writing before it is needed (a store into
+  // a line that another core holds waits for it, and the units' stores are
+  // laid one after another).
+  const bool prefetch = can_prefetch_for_write();
   auto fetch_ahead = [&] {
-    if (i + AHEAD < count) {
+    if (prefetch && i + AHEAD < count) {
       const std::size_t ahead = marks[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
-      __builtin_prefetch(con + ahead, 1);
-      if (ahead + 64 <= s.con_len) __builtin_prefetch(con + ahead + 63, 1);
+      prefetch_for_write(con + ahead);
+      if (ahead + 64 <= s.con_len) prefetch_for_write(con + ahead + 63);
     }
   };
   bool failed = false;

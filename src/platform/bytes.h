@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace lumo {
 
@@ -267,6 +270,33 @@ inline std::size_t count_byte(const char* p, std::size_t n, char c) {
   }
   for (std::size_t i = 0; i < n; ++i) total += p[i] == c ? 1 : 0;
   return total;
+}
+
+// Whether prefetch_for_write() asks for anything. x86 compilers drop a
+// prefetch for writing unless told the processor has PREFETCHW, so it is
+// asked for where the processor says it has it (CPUID 0x80000001, ECX bit
+// 8); elsewhere the compiler's own prefetch serves.
+inline bool can_prefetch_for_write() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool can = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & (1u << 8)) != 0;
+  }();
+  return can;
+#else
+  return true;
+#endif
+}
+
+// Fetches the cache line at p to be written: a line another core wrote
+// last is then this core's by the time a store comes to it. Only where
+// can_prefetch_for_write(); a hint, that changes no byte.
+[[gnu::always_inline]] inline void prefetch_for_write(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
 }
 
 }  // namespace lumo
