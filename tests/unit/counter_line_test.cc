@@ -42,7 +42,8 @@ struct Expected {
 class CounterLineText : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
 
 TEST_P(CounterLineText, SameTextAsLaidOutAnew) {
-  const auto [prefix, into] = GetParam();
+  const char* const prefix = std::get<0>(GetParam());
+  const bool into = std::get<1>(GetParam());
   CounterLine line(prefix, ">");
   Expected want;
   want.prefix = prefix;
