@@ -272,10 +272,12 @@ inline std::size_t count_byte(const char* p, std::size_t n, char c) {
   return total;
 }
 
-// Whether prefetch_for_write() asks for anything. x86 compilers drop a
-// prefetch for writing unless told the processor has PREFETCHW, so it is
-// asked for where the processor says it has it (CPUID 0x80000001, ECX bit
-// 8); elsewhere the compiler's own prefetch serves.
+// Whether prefetch_for_write() asks for anything. Unless told the processor
+// has PREFETCHW, x86 compilers make a prefetch for writing one for reading,
+// which leaves the line shared with the core that wrote it; so PREFETCHW is
+// asked for by its instruction where the processor says it has it (CPUID
+// 0x80000001, ECX bit 8), else nothing. Elsewhere the compiler's own
+// prefetch serves.
 inline bool can_prefetch_for_write() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool can = [] {
@@ -290,12 +292,16 @@ inline bool can_prefetch_for_write() {
 
 // Fetches the cache line at p to be written: a line another core wrote
 // last is then this core's by the time a store comes to it. Only where
-// can_prefetch_for_write(); a hint, that changes no byte.
+// can_prefetch_for_write(); a hint, that changes no byte. Either way has an
+// asm in it: GCC counts a bare prefetch as no effect at all, so a function
+// that does nothing else (a lambda that fetches ahead) is taken for a pure
+// one and its calls are dropped with their prefetches.
 [[gnu::always_inline]] inline void prefetch_for_write(const void* p) {
 #if defined(__x86_64__) || defined(__i386__)
   asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
 #else
   __builtin_prefetch(p, 1);
+  asm volatile("");
 #endif
 }
 
