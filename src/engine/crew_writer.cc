@@ -496,9 +496,13 @@ int PartWriter::lay_counters(Slot& s, int i, std::size_t& step_at, Q8Out& q8, st
   const bool prefetch = can_prefetch_for_write();
   auto fetch_ahead = [&] {
     if (prefetch && i + AHEAD < count) {
+      // Every line of its room (up to 159 bytes: three lines at most).
       const std::size_t ahead = marks[static_cast<std::size_t>(i + AHEAD - 1)].con_end;
-      prefetch_for_write(con + ahead);
-      if (ahead + 64 <= s.con_len) prefetch_for_write(con + ahead + 63);
+      if (ahead + room <= s.con_len) {
+        prefetch_for_write(con + ahead);
+        if (room > 64) prefetch_for_write(con + ahead + 64);
+        prefetch_for_write(con + ahead + room - 1);
+      }
     }
   };
   bool failed = false;
