@@ -2,6 +2,7 @@
 // main thread: each part in the file's order taken, waited for and written.
 #include "engine/crew.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -34,6 +35,10 @@ constexpr std::chrono::microseconds LOOK(500);
 constexpr std::chrono::microseconds NAP(100);
 constexpr std::chrono::microseconds AWAKE(0);  // a queue whose waiter is woken
 
+// The most slots a crew has: of MOST_HELPERS helpers, without the screen.
+constexpr int MOST_SLOTS = std::max(MOST_HELPERS * SLOTS_EACH, SLOTS_LEAST);
+
+// helpers: 1 to MOST_HELPERS.
 int slots_for(int helpers, bool screen) {
   const int n = helpers * (screen ? SLOTS_EACH_SCREEN : SLOTS_EACH);
   return n > SLOTS_LEAST ? n : SLOTS_LEAST;
@@ -75,9 +80,9 @@ class Crew {
   FileHandle txt_h_;
   std::size_t lrl_;  // DAM: the record length; else 1
   PartReader parts_;
-  std::unique_ptr<std::unique_ptr<Slot>[]> slots_;
-  std::unique_ptr<bool[]> back_;  // the main thread's: slot i was handed back
-  Console& con_;                  // the run's
+  std::unique_ptr<Slot> slots_[MOST_SLOTS];
+  bool back_[MOST_SLOTS] = {};  // the main thread's: slot i was handed back
+  Console& con_;                // the run's
   // The slots written whose bytes the console may hold, with its
   // releases() when each was written.
   static constexpr int WAITING_MOST = 3;
@@ -90,7 +95,7 @@ class Crew {
   CrewQueue<int> read_;  // slots read, in the file's order
   ReaderThread reader_;
   bool reading_ = false;
-  std::unique_ptr<std::unique_ptr<Helper>[]> helpers_;
+  std::unique_ptr<Helper> helpers_[MOST_HELPERS];
   int started_ = 0;
   // The counter line's length as the writing last laid it out, for the
   // helpers to leave room for it.
@@ -107,21 +112,18 @@ Crew::Crew(const Context& ctx, int helpers, std::size_t block)
       txt_h_(ctx.txt_fp.handle()),
       lrl_(static_cast<std::size_t>(ctx.def.sw.dam ? ctx.def.sw.lrl : 1)),
       parts_(ctx, ctx.run.show_screen ? PART_SCREEN : PART_PLAIN, block),
-      slots_(new std::unique_ptr<Slot>[static_cast<std::size_t>(slot_count_)]),
-      back_(new bool[static_cast<std::size_t>(slot_count_)]()),
       con_(ctx.con),
       free_(static_cast<std::size_t>(slot_count_), AWAKE),
       work_(static_cast<std::size_t>(slot_count_), NAP),
       done_(static_cast<std::size_t>(slot_count_), AWAKE),
       read_(static_cast<std::size_t>(slot_count_), AWAKE),
-      reader_(ctx, parts_, slots_.get(), free_, work_, read_),
-      helpers_(new std::unique_ptr<Helper>[static_cast<std::size_t>(helpers)]),
+      reader_(ctx, parts_, slots_, free_, work_, read_),
       here_(ctx.con, ctx) {
   for (int i = 0; i < slot_count_; ++i)
     slots_[static_cast<std::size_t>(i)].reset(new Slot(parts_.input_room()));
   for (int i = 0; i < count_; ++i)
     helpers_[static_cast<std::size_t>(i)].reset(
-        new Helper(ctx, slots_.get(), work_, done_, counter_len_));
+        new Helper(ctx, slots_, work_, done_, counter_len_));
 }
 
 bool Crew::start() {
