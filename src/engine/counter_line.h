@@ -38,21 +38,6 @@ class CounterLine {
   const char* text() const { return buf_; }
   // The length of the line as last laid out.
   std::size_t length() const { return static_cast<std::size_t>(len_); }
-  // Lays the line out for the counts into dst, which has room for its
-  // length and 64 bytes; returns its length.
-  std::size_t lay_into(char* dst, int64_t read, int64_t write, int64_t error) {
-    // The line as it stood goes first (one copy of a fixed size, read long
-    // after the bytes changed last: a read right after a byte was stored
-    // would wait for the store), then the digits that change, into both.
-    if (len_ <= 64) {
-      std::memcpy(dst, buf_, 64);
-      if (bump_into(0, read, dst) && bump_into(1, write, dst) && bump_into(2, error, dst))
-        return static_cast<std::size_t>(len_);
-    }
-    const std::size_t n = lay(read, write, error);
-    std::memcpy(dst, buf_, n);
-    return n;
-  }
   static constexpr std::size_t MOST = 160;  // the longest line
 
   // A run of lines laid out in the caller's registers: a copy of the line
@@ -205,18 +190,6 @@ class CounterLine {
     char& last = buf_[start_[i] + width_[i] - 1];
     if (last < '0' || last >= '9') return false;
     ++last;
-    val_[i] = v;
-    return true;
-  }
-
-  // bump, the digit that changes stored in dst too.
-  [[gnu::always_inline]] bool bump_into(int i, int64_t v, char* dst) {
-    if (v == val_[i]) return true;
-    if (v != val_[i] + 1 || v <= 0) return false;
-    const int at = start_[i] + width_[i] - 1;
-    const char last = buf_[at];
-    if (last < '0' || last >= '9') return false;
-    buf_[at] = dst[at] = static_cast<char>(last + 1);
     val_[i] = v;
     return true;
   }

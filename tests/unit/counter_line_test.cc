@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <tuple>
 
 #include "engine/counter_line.h"
 
@@ -37,29 +36,20 @@ struct Expected {
   std::string prefix;
 };
 
-// Laid out in place (lay) and into a room of one's own (lay_into), with a
-// short prefix and with one that makes the line longer than 64 bytes.
-class CounterLineText : public ::testing::TestWithParam<std::tuple<const char*, bool>> {};
+// Laid out in place, with a short prefix and with one that makes the line
+// longer than 64 bytes.
+class CounterLineText : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CounterLineText, SameTextAsLaidOutAnew) {
-  const char* const prefix = std::get<0>(GetParam());
-  const bool into = std::get<1>(GetParam());
+  const char* const prefix = GetParam();
   CounterLine line(prefix, ">");
   Expected want;
   want.prefix = prefix;
   int64_t write = 0, error = 0;
   uint32_t x = 7;
-  char room[2 * CounterLine::MOST];
   auto check = [&](int64_t read) {
-    std::string got;
-    if (into) {
-      const std::size_t n = line.lay_into(room, read, write, error);
-      got.assign(room, n);
-    } else {
-      const std::size_t n = line.lay(read, write, error);
-      got.assign(line.text(), n);
-    }
-    ASSERT_EQ(got, want.line(read, write, error)) << "read " << read;
+    const std::size_t n = line.lay(read, write, error);
+    ASSERT_EQ(std::string(line.text(), n), want.line(read, write, error)) << "read " << read;
   };
   for (int64_t read = 0; read <= 120000; ++read) {
     x = x * 1103515245u + 12345u;
@@ -77,9 +67,7 @@ TEST_P(CounterLineText, SameTextAsLaidOutAnew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ways, CounterLineText,
-                         ::testing::Combine(::testing::Values("<",
-                                                              "<a prefix of thirty-two bytes.. "),
-                                            ::testing::Bool()));
+                         ::testing::Values("<", "<a prefix of thirty-two bytes.. "));
 
 // A run of lines laid out as the crew's writing lays them: a last digit
 // bumped in the run's copy of the line where it can be, any other line laid
